@@ -1,0 +1,8 @@
+find_package(CLI11 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(Threads REQUIRED)
+
+# Debian's ACE comes without a CMake package.
+find_library(ACE_LIBRARY ACE REQUIRED)
+add_library(ACE::ACE UNKNOWN IMPORTED)
+set_target_properties(ACE::ACE PROPERTIES IMPORTED_LOCATION ${ACE_LIBRARY})

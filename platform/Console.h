@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Texts are GBK here and UTF-8 on the console. Each call's output appears at once and in one piece.
+namespace platform {
+
+void writeOutput(std::string_view text);
+
+// Standard error, which is also the debugger output.
+void writeError(std::string_view text);
+
+// Shows the prompt and waits for a line. Without a terminal it shows nothing and gives nothing.
+std::optional<std::string> askOnTerminal(std::string_view prompt);
+
+} // namespace platform

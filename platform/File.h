@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/FileDescriptor.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Every path here is in the module's form; see Path.h.
+namespace platform {
+
+// In the text modes each line feed is written as CR LF.
+enum class WriteMode { replaceBinary, replaceText, appendText };
+
+// A file open for writing. Nothing is buffered: what `write` has accepted survives a kill of the process.
+class OutputFile {
+public:
+    static std::optional<OutputFile> open(std::string_view path, WriteMode mode);
+
+    // False unless every byte was written.
+    bool write(std::string_view bytes) const;
+
+    // The offset behind the last write.
+    std::uint64_t position() const;
+
+private:
+    OutputFile(FileDescriptor descriptor, bool isText) : descriptor{std::move(descriptor)}, isText{isText} {}
+
+    FileDescriptor descriptor;
+    bool isText;
+};
+
+// All bytes of the file as they stand, or nothing when it cannot be opened or read to its end.
+std::optional<std::string> readFile(std::string_view path);
+
+// The text with each CR LF as one line feed.
+std::string fromCrLf(std::string_view text);
+
+bool fileExists(std::string_view path);
+bool removeFile(std::string_view path);
+bool renameFile(std::string_view from, std::string_view to);
+
+// True when the folder is there afterwards.
+bool createFolder(std::string_view path);
+
+} // namespace platform

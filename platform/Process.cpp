@@ -1,0 +1,39 @@
+#include "platform/Process.h"
+
+#include "platform/CodePage.h"
+#include "platform/File.h"
+#include "platform/Text.h"
+
+#include <csignal>
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace platform {
+
+int currentProcessId() {
+    return ::getpid();
+}
+
+int currentThreadId() {
+    return ::gettid();
+}
+
+std::vector<std::string> commandLineOf(int processId) {
+    const std::string words = utf8ToGbk(readFile(formatText("/proc/%d/cmdline", processId)).value_or(""));
+    auto fields = split(words, std::string_view{"\0", 1});
+    fields.pop_back(); // every word ends with a zero byte
+    return {fields.begin(), fields.end()};
+}
+
+bool sharesWorkingDirectory(int processId) {
+    std::error_code error;
+    return std::filesystem::equivalent(formatText("/proc/%d/cwd", processId), ".", error);
+}
+
+bool killProcess(int processId) {
+    // To kill(), 0 and the negative numbers are whole groups of processes.
+    return processId > 0 && ::kill(processId, SIGKILL) == 0;
+}
+
+} // namespace platform

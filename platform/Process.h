@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+int currentProcessId();
+int currentThreadId();
+
+// The program name and the arguments; empty when there is no such process or it may not be looked at.
+std::vector<std::string> commandLineOf(int processId);
+
+bool sharesWorkingDirectory(int processId);
+
+// Ends that one process without asking it, and does not wait.
+bool killProcess(int processId);
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Texts are GBK bytes. The second byte of a character can look like `|`, `\`, `@` or a letter, so whatever
+// looks for such bytes belongs here, where whole characters are stepped over.
+namespace platform {
+
+// printf into a text. Only for formats that stand in the source, never for one from a setting.
+[[gnu::format(printf, 1, 2)]] std::string formatText(const char* format, ...);
+[[gnu::format(printf, 1, 0)]] std::string vformatText(const char* format, std::va_list arguments);
+
+// The fields between any of the ASCII `separators`, empty ones included: n separators give n + 1 fields.
+std::vector<std::string_view> split(std::string_view text, std::string_view separators);
+
+std::string toLowerAscii(std::string_view text);
+
+// Without the white space, bells and backspaces at both ends.
+std::string_view trimText(std::string_view text);
+
+// The decimal number, with or without sign, that follows any leading blanks; 0 when there is none.
+// One that does not fit gives the nearest that does.
+std::int64_t leadingInteger(std::string_view text);
+
+// The value of a text that is digits of `base` and nothing else.
+std::optional<std::uint32_t> parseUnsigned(std::string_view text, int base = 10);
+
+constexpr bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+template <class Char>
+constexpr std::basic_string_view<Char> upToZero(std::basic_string_view<Char> text) {
+    return text.substr(0, text.find(Char{}));
+}
+
+} // namespace platform
