@@ -1,0 +1,110 @@
+#pragma once
+
+#include "host/ICommunicator.h"
+#include "host/InterfaceContainer.h"
+#include "platform/Clock.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// What the host can ask of a door controller's driver.
+//
+// `comm` decides which controller a frame reaches; null stands for the default communicator. `board` names the
+// controller in look-ups and log lines. Doors count from 1, time-outs in ICommunicator::Ticks. Unless stated, a
+// result is 0 for success and negative for failure.
+class ItfDoor : public IFunction {
+public:
+    static constexpr std::string_view interfaceName = "door";
+
+    // The failures of an exchange, beside the negative results of ICommunicator::send.
+    static constexpr int noCommunicator = 1024;
+    static constexpr int noAnswer = 1027;
+    static constexpr int errorAnswer = 1028;
+
+    // With this `time` or a greater one, setControlMode leaves the door's open duration as it is.
+    static constexpr int keepDuration = 500'000;
+
+    using Attributes = std::map<std::string, std::string>;
+
+    std::string_view functionName() const override { return interfaceName; }
+
+    // To be called before the first request.
+    void setDefaultCommunicator(ICommunicator* comm) { defaultCommunicator = comm; }
+
+    // A buffer that starts with a request header, up to the sequence number.
+    virtual MsgPtr allocMsg() = 0;
+
+    // Readies a built request for sending: sets the buffer's length and the operator password field.
+    virtual void patchMsg(MsgBuffer& message) = 0;
+
+    // Whether the buffer holds a whole answer frame with the right checksum.
+    virtual bool isMsgVaild(const MsgBuffer& message) = 0;
+
+    // Releases the buffer now instead of at the end of the pointer's life.
+    virtual void freeMsg(MsgPtr& message) = 0;
+
+    // Sends, then appends answers until none comes for `timeout` or `timeout` *seconds* have passed.
+    // 0 once the request is sent, also without any answer.
+    virtual int sendRequest(std::vector<MsgPtr>& answers, MsgBuffer& request, int timeout, ICommunicator* comm) = 0;
+
+    // Sends without locking or waiting. The result of the send, or `noCommunicator`.
+    virtual int sendRequest(MsgBuffer& request, ICommunicator* comm) = 0;
+
+    // Sends and waits; after silence it sends again, `retries` times at most. The answer, or null. `error`, unless
+    // null, receives 0 or the reason.
+    virtual MsgPtr sendRequest(MsgBuffer& request, int* error, int timeout, ICommunicator* comm, int retries) = 0;
+
+    // The high 16 bits of `door` go to the controller as an extra byte. Operations 1 to 3 and 5 to 7 send fixed
+    // action words; any other opens for the configured time. Any answer but an error frame is a success.
+    virtual int openDoor(const std::string& address, int door, int operation, ICommunicator* comm) = 0;
+
+    virtual int setTime(const std::string& board, platform::Time time, ICommunicator* comm) = 0;
+
+    // Mode 1 keeps the relay's contact closed, 2 keeps it open, 3 leaves it to the controller. `time` is the open
+    // duration in milliseconds. No answer is awaited, so the result is that of the plain sendRequest. Doors from 4
+    // on cannot be configured: nothing is sent, and the result is 0.
+    virtual int setControlMode(const std::string& board, int door, int mode, int time, ICommunicator* comm) = 0;
+    virtual int getControlMode(const std::string& board, int door, int& mode, int& time, ICommunicator* comm) = 0;
+
+    virtual int readTimezone(const std::string& board, ICommunicator* comm) = 0;
+    virtual int writeTimezone(const std::string& board, ICommunicator* comm) = 0;
+
+    // Clears the record memory, after asking the user.
+    virtual int resetRecord(const std::string& board, int kind, ICommunicator* comm) = 0;
+
+    // No answer is awaited.
+    virtual int resetToFactory(const std::string& board, ICommunicator* comm) = 0;
+
+    // -1 for an unknown board.
+    virtual int getDoorByReader(int kind, int reader, const std::string& board) = 0;
+
+    // 1 for the way in, 2 for the way out, 0 for an unknown board. Readers count from 0.
+    virtual int getDirByReader(int kind, int reader, const std::string& board) = 0;
+
+    // Adds the doors of reader-to-door table number `table` to `doors`, each with an empty text.
+    virtual int getDoorIndex(int table, std::map<int, std::string>& doors) = 0;
+
+    virtual int getTimeout() = 0;
+
+    // Returns the time-out that held before.
+    virtual int setTimeout(int timeout) = 0;
+
+    // "1" when the driver has the named ability, else "0".
+    virtual std::string getAttrib(const std::string& name) = 0;
+
+    // `sound` is the sound's number as decimal text. No answer is awaited.
+    virtual int playSound(const std::string& board, const std::string& sound, const Attributes& attributes,
+                          ICommunicator* comm) = 0;
+
+protected:
+    // Null when there is no default either.
+    ICommunicator* givenOrDefault(ICommunicator* comm) const { return comm ? comm : defaultCommunicator; }
+
+private:
+    ICommunicator* defaultCommunicator = nullptr;
+};
+
+} // namespace host

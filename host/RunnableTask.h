@@ -1,0 +1,26 @@
+#pragma once
+
+#include "host/ThreadPool.h"
+
+#include <memory>
+#include <mutex>
+
+namespace host {
+
+// Runs a driver's background jobs. It goes by its pool's name.
+class CRunnableTask {
+public:
+    // Without a pool, the first job brings one of a single thread.
+    explicit CRunnableTask(std::unique_ptr<TQThreadPoolEx> pool) : pool{std::move(pool)} {}
+
+    void addRunnableTask(std::unique_ptr<TQRunnableEx> job);
+
+    // Returns when no job waits or runs.
+    void waitRunnableTask();
+
+private:
+    std::mutex lock; // guards the pointer `pool`, which never changes once it is set
+    std::unique_ptr<TQThreadPoolEx> pool;
+};
+
+} // namespace host

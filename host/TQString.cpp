@@ -1,0 +1,42 @@
+#include "host/TQString.h"
+
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace host::TQString {
+
+int GetInt(std::string_view text) {
+    return static_cast<int>(std::clamp<std::int64_t>(platform::leadingInteger(text), INT_MIN, INT_MAX));
+}
+
+std::uint32_t GetUnsignedInt(std::string_view text) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(platform::leadingInteger(text), 0, UINT32_MAX));
+}
+
+std::vector<int> GetIntList(std::string_view text) {
+    auto items = platform::split(text, ";,");
+    if (items.back().empty())
+        items.pop_back();
+    std::vector<int> numbers(items.size());
+    std::ranges::transform(items, numbers.begin(), GetInt);
+    return numbers;
+}
+
+std::string GetTimeString(platform::Time time, const char* format) {
+    const std::tm fields = platform::localTime(time);
+    std::array<char, 256> text{};
+    return {text.data(), std::strftime(text.data(), text.size(), format, &fields)};
+}
+
+std::string BinaryToHex(std::span<const std::uint8_t> bytes) {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string hex;
+    for (const std::size_t byte : bytes)
+        hex.append({digits[byte / 16], digits[byte % 16]});
+    return hex;
+}
+
+} // namespace host::TQString

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The host's text functions.
+namespace host::TQString {
+
+// The leading decimal number, 0 when there is none, the nearest possible when it does not fit.
+int GetInt(std::string_view text);
+std::uint32_t GetUnsignedInt(std::string_view text);
+
+// The numbers between ";" or ",". An empty item keeps its place as 0, except at the end.
+std::vector<int> GetIntList(std::string_view text);
+
+// The local time in the form of strftime.
+[[gnu::format(strftime, 2, 0)]] std::string GetTimeString(platform::Time time, const char* format);
+
+// Two upper-case digits for each byte.
+std::string BinaryToHex(std::span<const std::uint8_t> bytes);
+
+} // namespace host::TQString

@@ -1,0 +1,91 @@
+#include "host/UdpCommunicator.h"
+
+#include "platform/Text.h"
+
+#include <ace/ACE.h>
+
+#include <cerrno>
+
+#include <arpa/inet.h>
+
+namespace host {
+namespace {
+
+// Far more than a socket holds. It ends the discarding when datagrams keep coming.
+constexpr int maxDiscarded = 10'000;
+
+} // namespace
+
+std::optional<ACE_INET_Addr> parseAddress(std::string_view text) {
+    const auto fields = platform::split(text, ":");
+    in_addr ip{};
+    if (fields.size() != 2 || ::inet_pton(AF_INET, std::string{fields[0]}.c_str(), &ip) != 1)
+        return std::nullopt;
+    const std::uint32_t port = platform::parseUnsigned(fields[1]).value_or(0);
+    if (port == 0 || port > UINT16_MAX)
+        return std::nullopt;
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr = ip;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return ACE_INET_Addr{&address, sizeof address};
+}
+
+UdpCommunicator::UdpCommunicator(const ACE_INET_Addr& controller) : controller{controller} {
+    // ACE cannot open a socket so that no child inherits it. The first send binds it.
+    socket.set_handle(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (socket.get_handle() == ACE_INVALID_HANDLE)
+        throw std::system_error{errno, std::generic_category(), "cannot open a UDP socket"};
+}
+
+UdpCommunicator::~UdpCommunicator() {
+    socket.close();
+}
+
+void UdpCommunicator::lock() {
+    exchangeLock.lock();
+    char byte = 0;
+    ACE_INET_Addr sender;
+    for (int count = 0; count < maxDiscarded; ++count) {
+        if (socket.recv(&byte, 1, sender, MSG_DONTWAIT) < 0)
+            break;
+    }
+}
+
+void UdpCommunicator::unlock() {
+    exchangeLock.unlock();
+}
+
+int UdpCommunicator::send(const MsgBuffer& message) {
+    received = false;
+    if (message.length > MsgBuffer::capacity) {
+        sendError = EMSGSIZE;
+        return -1;
+    }
+    const bool isSent = socket.send(message.data.data(), message.length, controller) >= 0;
+    sendError = isSent ? 0 : errno;
+    return isSent ? 0 : -1;
+}
+
+int UdpCommunicator::receive(MsgBuffer& message, int timeout) {
+    using std::chrono::steady_clock;
+    steady_clock::duration left = Ticks{std::max(timeout, 0)};
+    const auto deadline = steady_clock::now() + left;
+    do {
+        const ACE_Time_Value wait{std::chrono::ceil<std::chrono::milliseconds>(left)};
+        ACE::handle_read_ready(socket.get_handle(), &wait);
+
+        ACE_INET_Addr sender;
+        const ssize_t size = socket.recv(message.data.data(), message.data.size(), sender, MSG_DONTWAIT);
+        if (size >= 0 && sender == controller) {
+            message.length = static_cast<std::uint32_t>(size);
+            received = true;
+            return 0;
+        }
+        left = deadline - steady_clock::now();
+    } while (left.count() > 0);
+    return -1;
+}
+
+} // namespace host
