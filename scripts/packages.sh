@@ -1,0 +1,21 @@
+# shellcheck shell=bash
+# The Debian packages that the project needs, and their installation. Sourced by run.sh and test.sh.
+
+build_packages=(g++ cmake ninja-build libace-dev libcli11-dev libssl-dev)
+test_packages=(clang-format libgtest-dev libgmock-dev)
+
+# Installs those of the named packages that are missing. Leaves standard output alone.
+install_missing() {
+    local package missing=() as_root=()
+    for package in "$@"; do
+        [[ $(dpkg-query --show --showformat='${db:Status-Status}' "$package" 2>/dev/null) == installed ]] ||
+            missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+
+    ((EUID == 0)) || as_root=(sudo)
+    echo "Installing ${missing[*]}" >&2
+    "${as_root[@]}" apt-get update -qq >&2
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -qq --yes --no-install-recommends "${missing[@]}" >&2
+}

@@ -1,0 +1,84 @@
+#include "host/Log.h"
+#include "host/Profile.h"
+#include "host/RunnableTask.h"
+#include "tests/support/TestSite.h"
+#include "tests/support/Wait.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <functional>
+
+namespace host {
+namespace {
+
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+TEST(Profile, AnIntegerIsTheLeadingNumberAndOnlyNothingGivesTheDefault) {
+    const test::TestSite site;
+    site.write("a.ini", "[s]\nunit=12ms\nminus=-3\nzeros=010\nword=yes\nempty=\nwide=4294967295\nlist=1;;-3,4;\n");
+
+    const std::map<std::string, int> cases{{"unit", 12},  {"minus", -3},   {"zeros", 10}, {"word", 0},
+                                           {"empty", 99}, {"missing", 99}, {"wide", -1}};
+    for (const auto& [key, value] : cases)
+        EXPECT_EQ(kspGetPrivateProfileInt("s", key, 99, "a.ini"), value) << key;
+    EXPECT_THAT(getIntList("s", "list", "a.ini"), ElementsAre(1, 0, -3, 4));
+    EXPECT_THAT(getIntList("s", "missing", "a.ini"), ElementsAre());
+}
+
+TEST(HostLog, AFullLogIsSetAsideNotLost) {
+    const test::TestSite site;
+    site.write("log/host.log", "");
+    std::filesystem::resize_file("log/host.log", 16 << 20);
+
+    DebugTrace(5, "last");
+    DebugTrace(5, "first");
+    EXPECT_THAT(site.read("log/host.log.1").substr(16 << 20), EndsWith(" TRACE5 last\r\n"));
+    EXPECT_EQ(site.hostLog().substr(19), " TRACE5 first\r\n");
+}
+
+class Job : public TQRunnableEx {
+public:
+    explicit Job(std::function<void()> work) : work{std::move(work)} {}
+    int run() override {
+        work();
+        return 0;
+    }
+
+private:
+    std::function<void()> work;
+};
+
+TEST(RunnableTask, WaitingOutlastsJobsThatThrowOrAddOthers) {
+    const test::TestSite site;
+    std::vector<int> order;
+    CRunnableTask runner{nullptr};
+    runner.addRunnableTask(std::make_unique<Job>([] { throw std::runtime_error{"broken"}; }));
+    runner.addRunnableTask(std::make_unique<Job>([&] {
+        runner.addRunnableTask(std::make_unique<Job>([&] { order.push_back(2); }));
+        order.push_back(1);
+    }));
+
+    runner.waitRunnableTask();
+    EXPECT_THAT(order, ElementsAre(1, 2));
+    EXPECT_THAT(site.hostLog(), HasSubstr("a job failed: broken"));
+}
+
+TEST(RunnableTask, APoolRunsJobsSideBySide) {
+    std::atomic<int> started = 0;
+    std::atomic<int> met = 0;
+    CRunnableTask runner{std::make_unique<TQThreadPoolEx>(3, "three")};
+    for (int count = 0; count < 3; ++count) {
+        runner.addRunnableTask(std::make_unique<Job>([&] {
+            ++started;
+            met += test::eventually([&] { return started == 3; }) ? 1 : 0;
+        }));
+    }
+    runner.waitRunnableTask();
+    EXPECT_EQ(met, 3);
+}
+
+} // namespace
+} // namespace host

@@ -1,0 +1,56 @@
+#include "platform/Text.h"
+
+#include "platform/CodePage.h"
+#include "platform/Path.h"
+#include "tests/support/TestSite.h"
+
+#include <gmock/gmock.h>
+
+namespace platform {
+namespace {
+
+using test::utf8;
+using testing::ElementsAre;
+
+TEST(Text, ASecondByteThatLooksLikeAsciiStaysPartOfItsCharacter) {
+    ASSERT_EQ(std::string{"珅錦丄"}, "\xAB|\xE5\\\x81"
+                                     "A");
+
+    EXPECT_THAT(split("王珅|1||", "|"), ElementsAre("王珅", "1", "", ""));
+    EXPECT_EQ(toLowerAscii("A丄Z[@"), "a丄z[@");
+    EXPECT_EQ(nativePath(".\\錦\\a.txt").native(), utf8(u8"./錦/a.txt"));
+}
+
+TEST(Text, HalfACharacterSwallowsNoSeparator) {
+    EXPECT_THAT(split("a\xD5\nb;\xD5", "\n;"), ElementsAre("a\xD5", "b", "\xD5"));
+}
+
+TEST(Text, TrimmingKeepsTheInside) {
+    EXPECT_EQ(trimText("\t x y \r\n"), "x y");
+    EXPECT_EQ(trimText(" \t\v\f\a\b"), "");
+}
+
+TEST(CodePage, WhatDoesNotConvertBecomesAQuestionMark) {
+    EXPECT_EQ(gbkToUtf8("张\xFF三\xD5"), utf8(u8"张?三?"));
+    EXPECT_EQ(utf8ToGbk(utf8(u8"张한三") + "\xE5\xBC"), "张?三?");
+    EXPECT_EQ(utf16ToUtf8(std::u16string{u'a', 0xD800, u'张'}), utf8(u8"a?张"));
+}
+
+TEST(CodePage, LongTextsConvertWhole) {
+    std::string gbk = "x";
+    std::string expected = "x";
+    for (int count = 0; count < 1000; ++count) {
+        gbk += "门";
+        expected += utf8(u8"门");
+    }
+    EXPECT_EQ(gbkToUtf8(gbk), expected);
+    EXPECT_EQ(utf8ToUtf16(expected), u"x" + std::u16string(1000, u'门'));
+}
+
+TEST(Path, AFolderNameBeyondGbkSurvivesTheWayThroughTheModule) {
+    const std::string folder = utf8(u8"/home/jörg/门禁");
+    EXPECT_EQ(nativePath(pathText(folder) + "\\config.ini").native(), folder + "/config.ini");
+}
+
+} // namespace
+} // namespace platform

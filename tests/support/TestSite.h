@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace test {
+
+// The bytes of a u8"" literal. A plain literal is GBK, here as in the module.
+inline std::string utf8(std::u8string_view text) {
+    return {text.begin(), text.end()};
+}
+
+// 2024-03-09 07:05:30, a Saturday, in the tests' time zone.
+constexpr platform::Time saturdayMorning{std::chrono::seconds{1'709'939'130}};
+
+// A fresh folder that is the working directory while the object lives.
+class TestSite {
+public:
+    TestSite();
+    ~TestSite();
+    TestSite(const TestSite&) = delete;
+    TestSite& operator=(const TestSite&) = delete;
+
+    const std::filesystem::path& path() const { return folder; }
+
+    // Both take Linux paths and leave the bytes as they are. A missing file reads as empty.
+    void write(const std::filesystem::path& file, std::string_view content) const;
+    std::string read(const std::filesystem::path& file) const;
+
+    std::string hostLog() const { return read("log/host.log"); }
+
+private:
+    std::filesystem::path previous;
+    std::filesystem::path folder;
+};
+
+// The folder that holds bin/ and lib/.
+std::filesystem::path buildFolder();
+
+} // namespace test
