@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Q7 {
+
+// The command byte of a frame. The answer to a command carries the command plus one.
+enum class ControllerCommand : std::uint8_t {
+    search = 0x02,
+    openDoor = 0x10, // also sets a door's control mode and open duration
+    writeRight = 0x12,
+    deleteRight = 0x14,
+    setTime = 0x26,
+    readRecord = 0x30,
+    clearRecords = 0x40,
+    playSound = 0x52,
+    text = 0x94,
+    factoryReset = 0xF3,
+    error = 0xFF, // in an answer: the request was not accepted
+};
+
+// Counted beyond a byte, so that nothing passes for the answer to 0xFF.
+constexpr int answerTo(ControllerCommand command) {
+    return static_cast<int>(command) + 1;
+}
+
+} // namespace Q7
