@@ -1,0 +1,126 @@
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+
+#include "hardware_q7/doorservice/utility/Setting.h"
+#include "host/TQString.h"
+#include "platform/Console.h"
+#include "platform/File.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+#include <mutex>
+
+namespace Q7 {
+namespace {
+
+using host::TQString::GetTimeString;
+using platform::formatText;
+
+const ReadOnce<int> logSizeLimitMiB{IniFile::local, "options", "log-file-max-size", 15360};
+
+constexpr std::size_t maxMessageSize = 1023;
+constexpr std::size_t maxDebugLineSize = 10'200;
+constexpr int buildNumber = 9012;
+
+std::string fullTimeText() {
+    return GetTimeString(platform::now(), "%Y-%m-%d %H:%M:%S");
+}
+
+std::string banner(const std::string& fileName) {
+    const std::string time = fullTimeText();
+    const int thread = platform::currentThreadId();
+    return formatText("%s ===========================================================\n"
+                      "%s [%06d] Open log file name = %s，进程ID=%d\n"
+                      "%s [%06d] kovex sdk build=%d time=%s %s\n",
+                      time.c_str(), time.c_str(), thread, fileName.c_str(), platform::currentProcessId(), time.c_str(),
+                      thread, buildNumber, __DATE__, __TIME__);
+}
+
+class ServiceLog {
+public:
+    int open(const std::string& name) {
+        const std::lock_guard guard{logLock};
+        closeFile();
+        logFileName = name;
+        openFile();
+        return logFile ? 0 : -1;
+    }
+
+    void close() {
+        const std::lock_guard guard{logLock};
+        closeFile();
+    }
+
+    void write(const std::string& message) {
+        const std::uint64_t sizeLimit = logSizeLimit();
+        const std::lock_guard guard{logLock};
+        if (logFile && logFile->position() > sizeLimit)
+            restartFile();
+
+        const std::string prefix =
+            GetTimeString(platform::now(), "%m-%d %H:%M:%S ") + formatText("%5d ", platform::currentThreadId());
+        if (logFile)
+            logFile->write(prefix + message.substr(0, maxMessageSize));
+        platform::writeOutput(prefix + message);
+    }
+
+private:
+    void openFile() {
+        logFile = platform::OutputFile::open(logFileName, platform::WriteMode::appendText);
+        if (logFile)
+            logFile->write(banner(logFileName));
+    }
+
+    void closeFile() {
+        if (logFile)
+            logFile->write(fullTimeText() + " $$$$$$日志文件关闭$$$$$$$\n");
+        logFile.reset();
+    }
+
+    void restartFile() {
+        closeFile();
+        platform::removeFile(logFileName);
+        openFile();
+    }
+
+    std::mutex logLock; // guards everything below, and the order of lines on the console
+    std::optional<platform::OutputFile> logFile;
+    std::string logFileName;
+};
+
+ServiceLog& runLog() {
+    static ServiceLog log;
+    return log;
+}
+
+} // namespace
+
+void serviceLog(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string message = platform::vformatText(format, arguments);
+    va_end(arguments);
+    runLog().write(message);
+}
+
+int openLogFile(const std::string& name) {
+    return runLog().open(name);
+}
+
+void closeLogFile() {
+    runLog().close();
+}
+
+std::uint64_t logSizeLimit() {
+    return std::uint64_t{static_cast<std::uint32_t>(logSizeLimitMiB.get())} << 20U;
+}
+
+int debugPrint(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string line = platform::vformatText(format, arguments);
+    va_end(arguments);
+    platform::writeError(line.substr(0, maxDebugLineSize) + "\r\n");
+    return 0;
+}
+
+} // namespace Q7

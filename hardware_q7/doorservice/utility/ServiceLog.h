@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The door service's run log. One lock serialises all of these, so any thread may call them at any time and
+// lines never mix. Nothing else is locked while it is held.
+namespace Q7 {
+
+// Writes the time, the thread id and the message to the console and, while one is open, to the file, where the
+// message is cut after 1,023 bytes. Adds no line end.
+[[gnu::format(printf, 1, 2)]] void serviceLog(const char* format, ...);
+
+// Closes the file in use and appends a banner to the named one. 0, or -1 with no file open.
+int openLogFile(const std::string& name);
+
+void closeLogFile();
+
+// In bytes. A file that has grown beyond it is deleted and begun again before the next line.
+std::uint64_t logSizeLimit();
+
+// One line to the debugger output, cut after 10,200 bytes; the run log is not touched. Returns 0.
+[[gnu::format(printf, 1, 2)]] int debugPrint(const char* format, ...);
+
+} // namespace Q7
