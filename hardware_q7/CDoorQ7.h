@@ -1,0 +1,112 @@
+#pragma once
+
+#include "hardware_q7/protocol/ControllerCommand.h"
+#include "hardware_q7/protocol/DeviceUIInfo.h"
+#include "host/EventHandler.h"
+#include "host/Hardware.h"
+#include "host/ItfDoor.h"
+#include "host/RunnableTask.h"
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace Q7 {
+
+using host::ICommunicator;
+using host::MsgBuffer;
+using host::MsgPtr;
+
+// The driver of Q7 controllers. The host's interfaces state what each operation promises. Between `initialize`
+// and `terminate` any thread may call the door operations; the communicator's lock keeps their exchanges apart.
+class CDoorQ7 final : public host::IHardwareImpl, public host::ItfDoor, public host::CEventHandler {
+public:
+    // Identity, start and stop: CDoorQ7.cpp
+    CDoorQ7();
+    ~CDoorQ7() override;
+    bool initialize_impl() override;
+    void terminate_impl() override;
+    bool isFunctionEnabled(host::HW_FUNCTION function) override;
+    std::string getHardwareName() override;
+    std::string getAttrib(const std::string& name) override;
+    std::string getDeviceUniqueID(bool /*refresh*/) override { return {}; }
+    host::HW_READER_TYPE getHardwareType() override { return host::HW_READER_TYPE::integratedDoor; }
+    std::map<host::HW_CARD_TYPE, std::string> getSupportedCardType() override { return {}; }
+    std::string GetClassString() override { return "CDoorQ7"; }
+    void Dump(std::ostream& /*stream*/) override {}
+    int Initialize(const std::map<std::string, std::string>& /*parameters*/) override { return 0; }
+
+    // Requests and answers: Exchange.cpp
+    MsgPtr allocMsg() override;
+    void patchMsg(MsgBuffer& message) override;
+    bool isMsgVaild(const MsgBuffer& message) override;
+    void freeMsg(MsgPtr& message) override { message.reset(); }
+    int sendRequest(std::vector<MsgPtr>& answers, MsgBuffer& request, int timeout, ICommunicator* comm) override;
+    int sendRequest(MsgBuffer& request, ICommunicator* comm) override;
+    MsgPtr sendRequest(MsgBuffer& request, int* error, int timeout, ICommunicator* comm, int retries) override;
+    int getTimeout() override { return msgTimeout; }
+    int setTimeout(int timeout) override { return msgTimeout.exchange(timeout); }
+
+    static constexpr int anySequence = 0;
+
+    // Receives into `answer` until it holds the answer to `command`: 0, `errorAnswer` or `noAnswer`. Each frame
+    // that is skipped starts the time-out again, up to ten time-outs in all. Takes no lock.
+    int expectRecv(ICommunicator& comm, MsgBuffer& answer, int timeout, ControllerCommand command, int sequence);
+
+    // Doors: Doors.cpp
+    int openDoor(const std::string& address, int door, int operation, ICommunicator* comm) override;
+    int setControlMode(const std::string& board, int door, int mode, int time, ICommunicator* comm) override;
+    int getControlMode(const std::string& board, int door, int& mode, int& time, ICommunicator* comm) override;
+
+    // The controller as a whole: Maintenance.cpp
+    int setTime(const std::string& board, platform::Time time, ICommunicator* comm) override;
+    int playSound(const std::string& board, const std::string& sound, const Attributes& attributes,
+                  ICommunicator* comm) override;
+    int resetRecord(const std::string& board, int kind, ICommunicator* comm) override;
+    int resetToFactory(const std::string& board, ICommunicator* comm) override;
+    int readTimezone(const std::string& board, ICommunicator* comm) override;
+    int writeTimezone(const std::string& board, ICommunicator* comm) override;
+
+    // Sends a text command of at most 511 bytes; 0 when the controller confirms it.
+    int callCmdText(const std::string& board, const std::string& text, ICommunicator* comm);
+
+    // -1 without an answer, else the result of decodeDeviceInfoBlock.
+    int getDeviceUIInfo(const std::string& board, DeviceUIInfo& info, bool& isExtended, ICommunicator* comm);
+
+    // Which door and direction a reader serves: Readers.cpp
+    int getDoorByReader(int kind, int reader, const std::string& board) override;
+    int getDirByReader(int kind, int reader, const std::string& board) override;
+    int getDoorIndex(int table, std::map<int, std::string>& doors) override;
+
+private:
+    static void doorServiceThread();
+
+    // Sends and then lets `receive` take the answers, all under the communicator's lock. The result of `receive`,
+    // unless the request could not be sent.
+    using Receiver = std::function<int(ICommunicator& locked, ControllerCommand command)>;
+    int exchange(MsgBuffer& request, ICommunicator* comm, const Receiver& receive);
+
+    // Sends once and waits: 0 for an answer whose result byte is set, else -1.
+    int sendAndConfirm(MsgBuffer& request, int timeout, ICommunicator* comm);
+
+    // For a result of the plain sendRequest.
+    static bool wasSent(int result) { return result >= 0 && result != noCommunicator; }
+
+    // The settings that are read when the driver is built.
+    const bool enableQueue;
+    const bool enablePassive;
+    const bool enableFailPassive;
+    const bool uploadManDetailRight;
+    const bool serviceEnabled;
+    const bool debugEnabled;
+    const bool enableSyncMsgHandler;
+    const int retryTimes;
+    const int openDelayMs;
+    std::atomic<int> msgTimeout;
+
+    std::string devOpPassword; // written by initialize_impl, before any request; never logged
+    std::thread serviceThread;
+    host::CRunnableTask taskRunner; // last, because its jobs use the rest
+};
+
+} // namespace Q7
