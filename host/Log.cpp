@@ -20,7 +20,7 @@ thread_local int threadBizId = 0;
 
 // The file is opened for each line, because a command may run beside the serving process and rename it.
 void appendLine(const std::string& text) {
-    const std::string line = TQString::GetTimeString(platform::now(), "%Y-%m-%d %H:%M:%S ") + text + '\n';
+    const std::string line = TQString::GetTimeString(platform::now()) + ' ' + text + '\n';
 
     const std::lock_guard guard{logLock};
     platform::createFolder(logFolder);

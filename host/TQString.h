@@ -19,7 +19,8 @@ std::uint32_t GetUnsignedInt(std::string_view text);
 std::vector<int> GetIntList(std::string_view text);
 
 // The local time in the form of strftime.
-[[gnu::format(strftime, 2, 0)]] std::string GetTimeString(platform::Time time, const char* format);
+[[gnu::format(strftime, 2, 0)]] std::string GetTimeString(platform::Time time,
+                                                          const char* format = "%Y-%m-%d %H:%M:%S");
 
 // Two upper-case digits for each byte.
 std::string BinaryToHex(std::span<const std::uint8_t> bytes);

@@ -35,8 +35,7 @@ Outcome openDoor(const Call& call) {
 
 Outcome setTime(const Call& call) {
     const platform::Time now = platform::now();
-    return {call.driver.setTime(call.controller.board, now, call.comm),
-            {{"time", host::TQString::GetTimeString(now, "%Y-%m-%d %H:%M:%S")}}};
+    return {call.driver.setTime(call.controller.board, now, call.comm), {{"time", host::TQString::GetTimeString(now)}}};
 }
 
 Outcome getMode(const Call& call) {

@@ -6,6 +6,14 @@ namespace {
 constexpr int firstDurationWord = 60000;
 constexpr int firstRelayStateWord = 0xFDE9;
 
+constexpr ActionWord actionWord(int value) {
+    return ActionWord{static_cast<std::uint16_t>(value)};
+}
+
+constexpr ActionWord relayStateWord(RelayState state) {
+    return actionWord(firstRelayStateWord + static_cast<int>(state));
+}
+
 struct FixedAction {
     int operation;
     ActionWord word;
@@ -15,9 +23,9 @@ constexpr auto fixedActions = std::to_array<FixedAction>({
     {1, ActionWord{0xFDEC}},
     {2, ActionWord{0xFDED}},
     {3, ActionWord{0x0000}},
-    {5, ActionWord{0xFDE9}},
-    {6, ActionWord{0xFDEB}},
-    {7, ActionWord{0xFDEA}},
+    {5, relayStateWord(RelayState::automatic)},
+    {6, relayStateWord(RelayState::alwaysClosed)},
+    {7, relayStateWord(RelayState::alwaysOpen)},
 });
 
 struct ControlMode {
@@ -35,10 +43,6 @@ constexpr std::size_t doorAt = 0;
 constexpr std::size_t actionAt = 1;
 constexpr std::size_t extraAt = 3;
 
-ActionWord actionWord(int value) {
-    return ActionWord{static_cast<std::uint16_t>(value)};
-}
-
 } // namespace
 
 ActionWord openFor(int milliseconds) {
@@ -51,7 +55,7 @@ ActionWord openDoorAction(int operation, int milliseconds) {
 }
 
 ActionWord setRelayState(RelayState state) {
-    return actionWord(firstRelayStateWord + static_cast<int>(state));
+    return relayStateWord(state);
 }
 
 ActionWord setOpenDuration(int milliseconds) {

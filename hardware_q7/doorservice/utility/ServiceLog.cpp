@@ -21,12 +21,8 @@ constexpr std::size_t maxMessageSize = 1023;
 constexpr std::size_t maxDebugLineSize = 10'200;
 constexpr int buildNumber = 9012;
 
-std::string fullTimeText() {
-    return GetTimeString(platform::now(), "%Y-%m-%d %H:%M:%S");
-}
-
 std::string banner(const std::string& fileName) {
-    const std::string time = fullTimeText();
+    const std::string time = GetTimeString(platform::now());
     const int thread = platform::currentThreadId();
     return formatText("%s ===========================================================\n"
                       "%s [%06d] Open log file name = %s，进程ID=%d\n"
@@ -72,7 +68,7 @@ private:
 
     void closeFile() {
         if (logFile)
-            logFile->write(fullTimeText() + " $$$$$$日志文件关闭$$$$$$$\n");
+            logFile->write(GetTimeString(platform::now()) + " $$$$$$日志文件关闭$$$$$$$\n");
         logFile.reset();
     }
 
