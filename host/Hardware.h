@@ -18,9 +18,6 @@ public:
     bool initialize();
     void terminate();
 
-    bool isInitialized() const { return initialized; }
-    void setInitialized(bool value) { initialized = value; }
-
     virtual bool isFunctionEnabled(HW_FUNCTION function) = 0;
     virtual std::string getDeviceUniqueID(bool refresh) = 0;
     virtual bool initialize_impl() = 0;

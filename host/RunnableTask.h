@@ -7,7 +7,7 @@
 
 namespace host {
 
-// Runs a driver's background jobs. It goes by its pool's name.
+// Runs a driver's background jobs.
 class CRunnableTask {
 public:
     // Without a pool, the first job brings one of a single thread.

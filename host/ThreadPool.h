@@ -27,8 +27,6 @@ public:
     // Runs the jobs that are left.
     ~TQThreadPoolEx() override;
 
-    const std::string& getPoolName() const { return name; }
-
     void add(std::unique_ptr<TQRunnableEx> job);
 
     // Returns when every job has run and is destroyed.
