@@ -1,24 +1,18 @@
 #include "platform/File.h"
 
 #include "platform/Path.h"
+#include "platform/Text.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
-
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string replaced;
-    for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from)) {
-        replaced.append(text.substr(0, at)).append(to);
-        text.remove_prefix(at + from.size());
-    }
-    return replaced.append(text);
-}
 
 bool writeAll(const FileDescriptor& file, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -28,6 +22,15 @@ bool writeAll(const FileDescriptor& file, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+// The owner stays only where this process may give files away.
+bool takeOverAccess(const FileDescriptor& file, const std::filesystem::path& model) {
+    struct stat status {};
+    if (::stat(model.c_str(), &status) != 0)
+        return errno == ENOENT;
+    std::ignore = ::fchown(file.get(), status.st_uid, status.st_gid);
+    return ::fchmod(file.get(), status.st_mode & ACCESSPERMS) == 0;
 }
 
 } // namespace
@@ -66,8 +69,30 @@ std::optional<std::string> readFile(std::string_view path) {
     }
 }
 
+bool replaceFile(std::string_view path, std::string_view bytes) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(nativePath(path), error);
+    if (error)
+        return false;
+
+    const std::string draft = target.native() + ".tmp";
+    ::unlink(draft.c_str());
+    const FileDescriptor file{::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (file.isOpen() && takeOverAccess(file, target) && writeAll(file, bytes) && ::fsync(file.get()) == 0 &&
+        std::rename(draft.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(draft.c_str());
+    return false;
+}
+
 std::string fromCrLf(std::string_view text) {
     return replaceAll(text, "\r\n", "\n");
+}
+
+std::uint64_t fileSize(std::string_view path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(nativePath(path), error);
+    return error ? 0 : size;
 }
 
 bool fileExists(std::string_view path) {

@@ -34,8 +34,15 @@ private:
 // All bytes of the file as they stand, or nothing when it cannot be opened or read to its end.
 std::optional<std::string> readFile(std::string_view path);
 
+// Writes, syncs and renames, so that a crash leaves the old content or the new. The file keeps its permissions,
+// and a link to it stays a link. Calls for one file must not overlap.
+bool replaceFile(std::string_view path, std::string_view bytes);
+
 // The text with each CR LF as one line feed.
 std::string fromCrLf(std::string_view text);
+
+// 0 also when there is no such file.
+std::uint64_t fileSize(std::string_view path);
 
 bool fileExists(std::string_view path);
 bool removeFile(std::string_view path);

@@ -1,33 +1,18 @@
 #include "platform/IniDocument.h"
 
+#include "platform/IniLine.h"
 #include "platform/Text.h"
 
 namespace platform {
-namespace {
-
-std::string foldedName(std::string_view name) {
-    return toLowerAscii(trimText(name));
-}
-
-std::string_view unquoted(std::string_view value) {
-    const bool isQuoted =
-        value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\'');
-    return isQuoted ? value.substr(1, value.size() - 2) : value;
-}
-
-} // namespace
 
 IniDocument::IniDocument(std::string_view content) {
     Section* section = nullptr;
-    for (std::string_view line : split(content, "\n")) {
-        line = trimText(line);
-        if (line.starts_with(';'))
-            continue;
-        if (line.starts_with('[')) {
-            section = &sections[foldedName(split(line.substr(1), "]").front())];
-        } else if (const std::size_t equals = line.find('='); section && equals != std::string_view::npos) {
-            section->try_emplace(foldedName(line.substr(0, equals)), unquoted(trimText(line.substr(equals + 1))));
-        }
+    for (const std::string_view text : split(content, "\n")) {
+        IniLine line = parseIniLine(text);
+        if (line.kind == IniLine::Kind::section)
+            section = &sections[line.name];
+        else if (line.kind == IniLine::Kind::entry && section)
+            section->try_emplace(std::move(line.name), line.value);
     }
 }
 

@@ -17,4 +17,9 @@ std::string pathText(const std::filesystem::path& path) {
     return utf8ToGb18030(path.native());
 }
 
+bool isPlainName(std::string_view name) {
+    const auto isRefused = [](unsigned char c) { return c < ' ' || c == 0x7F || c == '/' || c == ':'; };
+    return !name.empty() && name != "." && name != ".." && std::ranges::none_of(nativePath(name).native(), isRefused);
+}
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,43 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
     }
     fields.push_back(text.substr(start));
     return fields;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string replaced;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text[at] == from.front() && text.substr(at).starts_with(from)) {
+            replaced.append(text.substr(start, at - start)).append(to);
+            start = at += from.size();
+        } else {
+            at += characterLength(text, at);
+        }
+    }
+    return replaced.append(text.substr(start));
+}
+
+std::string fillTemplate(std::string_view text, const std::vector<std::string>& values) {
+    std::string filled;
+    const auto skip = [&](std::string_view front) {
+        const bool isThere = text.starts_with(front);
+        text.remove_prefix(isThere ? front.size() : 0);
+        return isThere;
+    };
+    for (auto value = values.begin(); !text.empty();) {
+        if (skip("%%")) {
+            filled += '%';
+        } else if (value != values.end() && (skip("%s") || skip("%d"))) {
+            filled += *value++;
+        } else if (value != values.end() && skip("%02d")) {
+            filled.append(2 - std::min<std::size_t>(value->size(), 2), '0');
+            filled += *value++;
+        } else {
+            filled += text.front();
+            text.remove_prefix(1);
+        }
+    }
+    return filled;
 }
 
 std::string toLowerAscii(std::string_view text) {

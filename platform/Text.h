@@ -18,6 +18,13 @@ namespace platform {
 // The fields between any of the ASCII `separators`, empty ones included: n separators give n + 1 fields.
 std::vector<std::string_view> split(std::string_view text, std::string_view separators);
 
+// `from` is ASCII and not empty.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// Fills a template from a setting: each `%s`, `%d` and `%02d` takes the next value, and `%%` gives `%`. Anything
+// else after a `%` stays as it is, and so does a placeholder for which no value is left.
+std::string fillTemplate(std::string_view text, const std::vector<std::string>& values);
+
 std::string toLowerAscii(std::string_view text);
 
 // Without the white space, bells and backspaces at both ends.

@@ -1,4 +1,5 @@
 #include "platform/IniCache.h"
+#include "platform/IniWriter.h"
 #include "tests/support/TestSite.h"
 #include "tests/support/Wait.h"
 
@@ -58,6 +59,51 @@ TEST(Ini, AFileIsParsedAgainOnlyWhenItHasChanged) {
 
     site.write("a.ini", "[s]\nk=2");
     EXPECT_EQ(readIni("a.ini")->find("s", "k"), "2");
+}
+
+TEST(Ini, AWriteKeepsEveryOtherLine) {
+    const test::TestSite site;
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"", "[s]\r\nk=42\r\n"},
+        {"[t]\r\nk=1", "[t]\r\nk=1\r\n[s]\r\nk=42\r\n"},
+        {"[S]\r\n;k=1\r\n K =7\r\nk=8\r\n", "[S]\r\n;k=1\r\n K =42\r\nk=8\r\n"},
+        {"[s]\nk=1234\nz=1", "[s]\nk=42  \nz=1"},
+        {"[s]\na=1\n\n; about t\n[t]\nk=1\n", "[s]\na=1\nk=42\n\n; about t\n[t]\nk=1\n"},
+        {"[s]\n[t]\n[s]\nk=1", "[s]\n[t]\n[s]\nk=42"},
+    };
+    for (const auto& [before, after] : cases) {
+        if (*before != 0)
+            site.write("a.ini", before);
+        EXPECT_TRUE(writeIniValue("a.ini", "s", "k", "42"));
+        EXPECT_EQ(site.read("a.ini"), after);
+        EXPECT_EQ(readIni("a.ini")->find("s", "k"), "42");
+    }
+    EXPECT_FALSE(writeIniValue("a.ini", "s", "k", "1\nadmin=1"));
+    EXPECT_FALSE(writeIniValue("missing\\a.ini", "s", "k", "1"));
+}
+
+TEST(Ini, AWriteKeepsTheFilesPermissionsAndLinks) {
+    namespace fs = std::filesystem;
+    const test::TestSite site;
+    site.write("secret/real.ini", "[db]\npassword=x\n");
+    fs::permissions("secret/real.ini", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("secret/real.ini", "a.ini");
+
+    EXPECT_TRUE(writeIniValue("a.ini", "db", "k", "1"));
+    EXPECT_EQ(site.read("secret/real.ini"), "[db]\npassword=x\nk=1\n");
+    EXPECT_EQ(fs::status("secret/real.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Ini, WritersAtTheSameTimeLoseNoEntry) {
+    const test::TestSite site;
+    const auto writeKeys = [](const char* section) {
+        for (int key = 0; key < 20; ++key)
+            EXPECT_TRUE(writeIniValue("a.ini", section, std::to_string(key), "1"));
+    };
+    std::jthread other{writeKeys, "a"};
+    writeKeys("b");
+    other.join();
+    EXPECT_EQ(test::countOf("=1", site.read("a.ini")), 40);
 }
 
 } // namespace

@@ -17,12 +17,25 @@ TEST(Text, ASecondByteThatLooksLikeAsciiStaysPartOfItsCharacter) {
                                      "A");
 
     EXPECT_THAT(split("王珅|1||", "|"), ElementsAre("王珅", "1", "", ""));
+    EXPECT_EQ(replaceAll("錦n\\n\\n", "\\n", "."), "錦n..");
     EXPECT_EQ(toLowerAscii("A丄Z[@"), "a丄z[@");
     EXPECT_EQ(nativePath(".\\錦\\a.txt").native(), utf8(u8"./錦/a.txt"));
 }
 
 TEST(Text, HalfACharacterSwallowsNoSeparator) {
     EXPECT_THAT(split("a\xD5\nb;\xD5", "\n;"), ElementsAre("a\xD5", "b", "\xD5"));
+}
+
+TEST(Text, ATemplateIsNoPrintfFormat) {
+    EXPECT_EQ(fillTemplate("%s|%02d|%02d|%d|100%%", {"%s", "7", "123", "-1"}), "%s|07|123|-1|100%");
+    EXPECT_EQ(fillTemplate("%n%20d%x%d%s%", {"1"}), "%n%20d%x1%s%");
+}
+
+TEST(Text, OnlyAPlainNameMayBecomePartOfAPath) {
+    for (const char* name : {"0000025600000042", "錦", "a..b"})
+        EXPECT_TRUE(isPlainName(name)) << name;
+    for (const char* name : {"", ".", "..", "../a", "a\\b", "錦\\", "c:", "a\nb", "a\x7F"})
+        EXPECT_FALSE(isPlainName(name)) << name;
 }
 
 TEST(Text, TrimmingKeepsTheInside) {

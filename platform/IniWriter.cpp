@@ -1,0 +1,90 @@
+#include "platform/IniWriter.h"
+
+#include "platform/File.h"
+#include "platform/IniLine.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace platform {
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+// `text` takes the place of `size` bytes from `at` on.
+struct Edit {
+    std::size_t at;
+    std::size_t size;
+    std::string text;
+};
+
+Edit planEdit(std::string_view content, std::string_view section, std::string_view key, std::string_view value) {
+    const std::string sectionName = foldedName(section);
+    const std::string keyName = foldedName(key);
+    bool isInSection = false;
+    std::size_t sectionEnd = npos; // the end of its last line that is no comment, before the line break
+    for (std::string_view text : split(content, "\n")) {
+        text.remove_suffix(text.ends_with('\r') ? 1 : 0);
+        const IniLine line = parseIniLine(text);
+        if (line.kind == IniLine::Kind::section)
+            isInSection = line.name == sectionName;
+        if (!isInSection || line.kind == IniLine::Kind::other)
+            continue;
+
+        sectionEnd = static_cast<std::size_t>(text.data() - content.data()) + text.size();
+        if (line.kind == IniLine::Kind::entry && line.name == keyName) {
+            const std::size_t room = text.size() - text.find('=') - 1;
+            return {sectionEnd - room, room, std::string{value}};
+        }
+    }
+
+    const std::string lineBreak = content.find('\n') != npos && content.find('\r') == npos ? "\n" : "\r\n";
+    const std::string entry = lineBreak + std::string{key} + '=' + std::string{value};
+    if (sectionEnd != npos)
+        return {sectionEnd, 0, entry};
+    const std::string header = (content.empty() || content.ends_with('\n') ? "" : lineBreak) + '[';
+    return {content.size(), 0, header + std::string{section} + ']' + entry + lineBreak};
+}
+
+// Neither a kill nor a power cut tears a write that stays within one disk sector.
+bool canBeMadeInPlace(const Edit& edit) {
+    constexpr std::size_t sectorSize = 512;
+    return edit.text.size() <= edit.size && edit.at % sectorSize + edit.size <= sectorSize;
+}
+
+// The lock is the folder's, because the file may be replaced. It ends with the descriptor.
+FileDescriptor lockFolderOf(const std::filesystem::path& file) {
+    FileDescriptor folder{::open(("." / file).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX));
+    return folder;
+}
+
+} // namespace
+
+bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
+    for (const std::string_view text : {section, key, value}) {
+        if (text.find_first_of("\r\n") != npos)
+            return false;
+    }
+
+    const std::filesystem::path native = nativePath(path);
+    const FileDescriptor lock = lockFolderOf(native);
+    const FileDescriptor file{::open(native.c_str(), O_WRONLY | O_CLOEXEC)};
+    if (!file.isOpen())
+        return errno == ENOENT && replaceFile(path, planEdit("", section, key, value).text);
+    auto content = readFile(path);
+    if (!content)
+        return false;
+
+    Edit edit = planEdit(*content, section, key, value);
+    if (!canBeMadeInPlace(edit))
+        return replaceFile(path, content->replace(edit.at, edit.size, edit.text));
+    edit.text.resize(edit.size, ' ');
+    return std::cmp_equal(::pwrite(file.get(), edit.text.data(), edit.size, static_cast<off_t>(edit.at)), edit.size);
+}
+
+} // namespace platform
