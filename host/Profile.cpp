@@ -2,6 +2,7 @@
 
 #include "host/TQString.h"
 #include "platform/IniCache.h"
+#include "platform/IniWriter.h"
 #include "platform/Text.h"
 
 #include <map>
@@ -36,6 +37,11 @@ std::string kspGetPrivateProfileString(std::string_view section, std::string_vie
 int kspGetPrivateProfileInt(std::string_view section, std::string_view key, int fallback, std::string_view file) {
     const std::string value = kspGetPrivateProfileString(section, key, "", file);
     return value.empty() ? fallback : static_cast<int>(platform::leadingInteger(value));
+}
+
+bool kspWritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                                  std::string_view file) {
+    return platform::writeIniValue(file, section, key, value);
 }
 
 std::vector<int> getIntList(std::string_view section, std::string_view key, std::string_view file) {

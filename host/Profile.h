@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-// The host's ini reader. Every read sees the file as it is now. Callable from any thread.
+// The host's ini files. Every read sees the file as it is now. Callable from any thread.
 namespace host {
 
 // The settings of the suite and its drivers.
@@ -16,6 +16,10 @@ std::string kspGetPrivateProfileString(std::string_view section, std::string_vie
 
 // The value's leading decimal number, in 32 bits; `fallback` when the key is missing or its value empty.
 int kspGetPrivateProfileInt(std::string_view section, std::string_view key, int fallback, std::string_view file);
+
+// See platform::writeIniValue.
+bool kspWritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,
+                                  std::string_view file);
 
 // See TQString::GetIntList.
 std::vector<int> getIntList(std::string_view section, std::string_view key, std::string_view file);
