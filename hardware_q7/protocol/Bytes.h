@@ -9,11 +9,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Q7 {
 
 using Bytes = std::span<const std::uint8_t>;
 using MutableBytes = std::span<std::uint8_t>;
+using OwnedBytes = std::vector<std::uint8_t>;
 
 inline Bytes asBytes(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -21,6 +23,15 @@ inline Bytes asBytes(std::string_view text) {
 
 inline std::string_view asText(Bytes bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+inline OwnedBytes copyOf(Bytes bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+// As many of the first `size` bytes as there are.
+inline Bytes atMost(Bytes bytes, std::size_t size) {
+    return bytes.first(std::min(size, bytes.size()));
 }
 
 // The 8-bit sum behind every check byte of the protocol.

@@ -10,10 +10,14 @@ enum class ControllerCommand : std::uint8_t {
     openDoor = 0x10, // also sets a door's control mode and open duration
     writeRight = 0x12,
     deleteRight = 0x14,
+    switchMode = 0x1A, // only as a LegacyFrame
     setTime = 0x26,
     readRecord = 0x30,
     clearRecords = 0x40,
+    confirmMessage = 0x44,
+    acknowledgeSwipe = 0x4A,
     playSound = 0x52,
+    connectionChange = 0x70,
     text = 0x94,
     factoryReset = 0xF3,
     error = 0xFF, // in an answer: the request was not accepted

@@ -15,9 +15,8 @@ std::uint16_t takeSequence() {
     return number != 0 ? number : requestSequence++;
 }
 
-} // namespace
-
-MutableBytes initRequest(MutableBytes area, std::uint16_t target, ControllerCommand command, std::size_t bodyLength) {
+MutableBytes initHeader(MutableBytes area, std::uint16_t target, std::uint16_t sequence, ControllerCommand command,
+                        std::size_t bodyLength) {
     const MutableBytes frame = slice(area, 0, Frame::sizeFor(bodyLength));
     ByteWriter out{frame};
     out.fill(0, frame.size(), 0);
@@ -25,9 +24,19 @@ MutableBytes initRequest(MutableBytes area, std::uint16_t target, ControllerComm
     out.u16be(Frame::markerAt, Frame::marker);
     out.fill(Frame::passwordAt, Frame::passwordSize, 0xFF);
     out.u16be(Frame::targetAt, target);
-    out.u16le(Frame::sequenceAt, takeSequence());
+    out.u16le(Frame::sequenceAt, sequence);
     out.u8(Frame::commandAt, static_cast<std::uint8_t>(command));
     return frame;
+}
+
+} // namespace
+
+MutableBytes initRequest(MutableBytes area, std::uint16_t target, ControllerCommand command, std::size_t bodyLength) {
+    return initHeader(area, target, takeSequence(), command, bodyLength);
+}
+
+MutableBytes initFixedRequest(MutableBytes area, ControllerCommand command, std::size_t bodyLength) {
+    return initHeader(area, anyTarget, 0xFFFF, command, bodyLength);
 }
 
 void putOperatorPassword(MutableBytes frame, std::string_view password, std::uint32_t operatorKey,

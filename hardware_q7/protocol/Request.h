@@ -24,6 +24,9 @@ constexpr std::size_t longBodyLength = 520;
 // frame. Body, length and checksum are left to the caller: see putBody.
 MutableBytes initRequest(MutableBytes area, std::uint16_t target, ControllerCommand command, std::size_t bodyLength);
 
+// The one builder that takes no sequence number: the target and the sequence are all ones.
+MutableBytes initFixedRequest(MutableBytes area, ControllerCommand command, std::size_t bodyLength);
+
 // For a frame of any length: only the first 33 bytes are touched, and the whole area is returned.
 inline MutableBytes initRequestHeader(MutableBytes area, std::uint16_t target, ControllerCommand command) {
     initRequest(area, target, command, 0);
