@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 
+#include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "host/TQString.h"
 #include "platform/Console.h"
@@ -91,6 +92,16 @@ ServiceLog& runLog() {
 } // namespace
 
 void serviceLog(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string message = platform::vformatText(format, arguments);
+    va_end(arguments);
+    runLog().write(message);
+}
+
+void serviceDebugLog(const char* format, ...) {
+    if (!serviceDebug)
+        return;
     std::va_list arguments;
     va_start(arguments, format);
     const std::string message = platform::vformatText(format, arguments);

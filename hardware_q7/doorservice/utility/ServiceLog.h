@@ -11,6 +11,9 @@ namespace Q7 {
 // message is cut after 1,023 bytes. Adds no line end.
 [[gnu::format(printf, 1, 2)]] void serviceLog(const char* format, ...);
 
+// The same, but only while `serviceDebug` is set.
+[[gnu::format(printf, 1, 2)]] void serviceDebugLog(const char* format, ...);
+
 // Closes the file in use and appends a banner to the named one. 0, or -1 with no file open.
 int openLogFile(const std::string& name);
 

@@ -1,5 +1,7 @@
 #include "hardware_q7/doorservice/utility/Setting.h"
 
+#include "hardware_q7/doorservice/utility/NumberText.h"
+#include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "host/Profile.h"
 
 namespace Q7 {
@@ -10,6 +12,8 @@ std::string iniPath(IniFile file) {
         return std::string{host::staticIniFile};
     case IniFile::local:
         return ".\\config.ini";
+    case IniFile::service:
+        return serviceIniPath();
     case IniFile::checkDoor:
         return ".\\config\\check-door.ini";
     }
@@ -22,6 +26,10 @@ int readSetting(IniFile file, std::string_view section, std::string_view key, in
 
 std::string readSetting(IniFile file, std::string_view section, std::string_view key, std::string_view fallback) {
     return host::kspGetPrivateProfileString(section, key, fallback, iniPath(file));
+}
+
+bool writeSetting(IniFile file, std::string_view section, std::string_view key, int value) {
+    return host::kspWritePrivateProfileString(section, key, intToString(value), iniPath(file));
 }
 
 } // namespace Q7

@@ -13,6 +13,7 @@ namespace Q7 {
 enum class IniFile {
     driver,    // .\config\static.ini
     local,     // .\config.ini
+    service,   // config.ini in the service folder
     checkDoor, // .\config\check-door.ini
 };
 
@@ -20,6 +21,7 @@ std::string iniPath(IniFile file);
 
 int readSetting(IniFile file, std::string_view section, std::string_view key, int fallback);
 std::string readSetting(IniFile file, std::string_view section, std::string_view key, std::string_view fallback);
+bool writeSetting(IniFile file, std::string_view section, std::string_view key, int value);
 
 // Read from the file at every `get`. T is int or std::string.
 template <class T>
@@ -32,6 +34,9 @@ struct Setting {
     Default fallback;
 
     T get() const { return readSetting(file, section, key, fallback); }
+
+    // False when the file could not be written.
+    bool set(const T& value) const { return writeSetting(file, section, key, value); }
 };
 
 // Read at the first `get` and kept for as long as the module stays loaded.

@@ -1,0 +1,81 @@
+#include "hardware_q7/doorservice/utility/DeviceSender.h"
+
+#include "hardware_q7/doorservice/utility/AddressText.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/Setting.h"
+#include "hardware_q7/doorservice/utility/StreamManager.h"
+#include "host/TQString.h"
+#include "platform/FileDescriptor.h"
+
+namespace Q7 {
+namespace {
+
+constinit const ReadOnce<int> adminPortSetting{IniFile::local, "net", "dev-admin-port", defaultDevicePort};
+
+bool sendDatagram(const ACE_INET_Addr& to, Bytes bytes) {
+    const platform::FileDescriptor socket{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+    return ::sendto(socket.get(), bytes.data(), bytes.size(), 0, static_cast<const sockaddr*>(to.get_addr()),
+                    static_cast<socklen_t>(to.get_size())) >= 0;
+}
+
+Route routeFor(FrameFormat format, const Route& route) {
+    return format == FrameFormat::legacy ? Route{route.peer, Channel::datagram, route.port} : route;
+}
+
+} // namespace
+
+std::uint16_t devAdminPort() {
+    return static_cast<std::uint16_t>(adminPortSetting.get());
+}
+
+Route answerRoute(const ACE_INET_Addr& peer, Transport transport) {
+    return {peer, transport == Transport::udp ? Channel::registeredOrDatagram : Channel::registered};
+}
+
+bool sendToDevice(const Route& route, Bytes bytes) {
+    if (route.channel == Channel::datagram)
+        return sendDatagram(withPort(route.peer, route.port), bytes);
+    if (const auto endpoint = StreamManager::instance().find(route.peer))
+        return endpoint->send(bytes, route.peer);
+    return route.channel == Channel::registeredOrDatagram && sendDatagram(route.peer, bytes);
+}
+
+bool sendSingleByte(SocketBase& endpoint, LinkByte byte, const ACE_INET_Addr& peer) {
+    return endpoint.send(std::array{static_cast<std::uint8_t>(byte)}, peer);
+}
+
+bool setDeviceTime(const Route& route) {
+    const OwnedBytes frame = clockFrame(nowAsBcd());
+    serviceLog("setDeviceTime send buffer = %s\n", host::TQString::BinaryToHex(frame).c_str());
+    return sendToDevice(route, frame);
+}
+
+bool sendConnectionChange(const Route& route) {
+    return sendToDevice(route, connectionChangeFrame());
+}
+
+bool sendSwipeAck(const Route& route, std::uint32_t value) {
+    return sendToDevice(route, swipeAckFrame(value));
+}
+
+bool sendTextCommand(std::string_view text, const ACE_INET_Addr& peer) {
+    return sendToDevice({peer, Channel::datagram, defaultDevicePort}, textCommandFrame(text));
+}
+
+bool sendRemoteOpen(const Route& route, FrameFormat format, std::uint8_t door, int milliseconds, std::uint8_t flag) {
+    const auto doorNumber = static_cast<std::uint8_t>(door + 1);
+    return sendToDevice(routeFor(format, route), remoteOpenFrame(format, doorNumber, openFor(milliseconds), flag));
+}
+
+bool sendCommandFrame(const Route& route, FrameFormat format, ControllerCommand command, std::uint32_t value,
+                      Bytes data) {
+    constexpr std::size_t maxFrameSize = 10'240;
+    const OwnedBytes frame = commandFrame(format, command, value, data);
+    return frame.size() <= maxFrameSize && sendToDevice(routeFor(format, route), frame);
+}
+
+bool sendMessageConfirm(const Route& route, FrameFormat format, std::uint32_t value, std::string_view body) {
+    return sendCommandFrame(route, format, ControllerCommand::confirmMessage, value, asBytes(body));
+}
+
+} // namespace Q7

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+// What the whole door service shares. Any thread may read it; start-up sets it before it starts a thread.
+namespace Q7 {
+
+// Cleared by a stop, and when the service ends for any other reason. Every loop and long wait looks at it.
+extern std::atomic<bool> serviceRunning;
+
+// Whether the run log gets the debug lines.
+extern std::atomic<bool> serviceDebug;
+
+// The application integration in use, 0 for none, and the index of its database.
+extern std::atomic<int> appId;
+extern std::atomic<int> appDb;
+
+// The working directory, ".", until another is set.
+std::string serviceDir();
+void setServiceDir(std::string folder);
+
+std::string serviceIniPath();
+
+} // namespace Q7

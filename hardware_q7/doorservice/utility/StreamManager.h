@@ -1,0 +1,50 @@
+#pragma once
+
+#include "hardware_q7/doorservice/utility/SocketBase.h"
+
+#include <vector>
+
+namespace Q7 {
+
+// The peers that the service can reach, each with the endpoint that serves it. There is one entry for an address
+// and one for a globalId; the newest wins. Callable from any thread. Only the two listings cost more with more peers.
+class StreamManager {
+public:
+    static StreamManager& instance();
+
+    // Greets the peer, and ends whatever had its address before.
+    void add(const ACE_INET_Addr& peer, const std::shared_ptr<SocketBase>& endpoint);
+
+    // A TCP connection is closed; a UDP peer is a stranger until its next datagram.
+    void remove(const std::string& remote);
+
+    // The same, unless the address has passed to another endpoint.
+    void removeIfPresent(const std::string& remote, const SocketBase& endpoint);
+
+    // Null for a stranger.
+    std::shared_ptr<SocketBase> find(const ACE_INET_Addr& peer) const;
+
+    // Removes the peer that had the globalId before. Does nothing for a peer that has been removed itself.
+    void bindIds(const SocketBase& endpoint, const std::string& remote, const DeviceIds& ids);
+
+    // Lets go of every endpoint without telling it.
+    void clear();
+
+    // Both go by the order of the address texts.
+    std::string listText() const;
+    void dump(std::ostream& out) const;
+
+private:
+    using Entry = std::pair<std::string, std::shared_ptr<SocketBase>>;
+
+    // With `lock` held.
+    std::vector<Entry> sortedEntries() const;
+    bool serves(const SocketBase& endpoint, const std::string& remote) const;
+    void erase(const std::string& remote);
+
+    mutable std::mutex lock; // guards both maps; an endpoint's locks and the log's are taken under it
+    std::unordered_map<std::string, std::shared_ptr<SocketBase>> entries;
+    std::unordered_map<std::string, std::string> remoteByGlobalId;
+};
+
+} // namespace Q7

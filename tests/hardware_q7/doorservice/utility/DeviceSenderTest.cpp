@@ -1,0 +1,123 @@
+#include "hardware_q7/doorservice/utility/DeviceSender.h"
+
+#include "hardware_q7/doorservice/utility/DevInfo.h"
+#include "host/UdpCommunicator.h"
+#include "tests/support/FakeController.h"
+#include "tests/support/Peer.h"
+#include "tests/support/ReservedPort.h"
+#include "tests/support/SearchAnswers.h"
+#include "tests/support/TestSite.h"
+#include "tests/support/Wait.h"
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+namespace Q7 {
+namespace {
+
+using test::Frame;
+using test::hex;
+using test::Peer;
+using test::SearchLayout;
+using Controller = test::FakeController;
+
+const std::string header = "55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 ff ff ff ff ff ff ff ff ff ff ";
+const std::string fixedHeader = header + "ff ff ";
+const std::string legacyHeader = "55 aa 55 aa 55 aa 55 aa 55 aa 55 aa 55 aa 55 aa "
+                                 "ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ";
+
+// A controller that the service does not know, with a port that it sends from and one that it listens on.
+class DeviceSender : public testing::Test {
+protected:
+    Route route(Channel channel) const { return {host::parseAddress(source.address()).value(), channel, admin.port()}; }
+
+    const test::TestSite site;
+    const test::ReservedPort port;
+    const Peer source = Peer::listeningAt(port.ownLoopbackIp());
+    const Peer admin = Peer::listeningAt(port.ownLoopbackIp());
+};
+
+TEST_F(DeviceSender, CurrentFramesGoByTheChannelAndOnlySomeTakeASequenceNumber) {
+    platform::setClock(test::saturdayMorning);
+    EXPECT_FALSE(sendConnectionChange(route(Channel::registered)));
+    EXPECT_TRUE(sendConnectionChange(route(Channel::datagram)));
+    EXPECT_EQ(hex(admin.receive()), fixedHeader + "70 00 00 00 70");
+
+    const Route back = route(Channel::registeredOrDatagram);
+    setDeviceTime(back);
+    EXPECT_EQ(hex(source.receive()), fixedHeader + "26 00 00 07 24 03 09 07 05 30 06 9f");
+    sendRemoteOpen(back, FrameFormat::current, 0, 3009, 5);
+    EXPECT_EQ(hex(source.receive()), fixedHeader + "10 00 00 04 01 01 2c 05 47");
+    sendMessageConfirm(back, FrameFormat::current, 0x01020304);
+    EXPECT_EQ(hex(source.receive()), fixedHeader + "44 00 00 04 04 03 02 01 52");
+    EXPECT_FALSE(sendCommandFrame(back, FrameFormat::current, ControllerCommand{0x56}, 1, Frame(10'204)));
+    sendCommandFrame(back, FrameFormat::current, ControllerCommand{0x58}, 1, Frame{7});
+    EXPECT_EQ(hex(source.receive()), fixedHeader + "58 00 00 05 01 00 00 00 07 65");
+    sendSwipeAck(back, 258);
+    EXPECT_EQ(hex(source.receive()), header + "01 00 4a 00 00 04 02 01 00 00 51");
+}
+
+TEST_F(DeviceSender, LegacyFramesGoToTheAdminPortWhateverTheChannel) {
+    sendRemoteOpen(route(Channel::registered), FrameFormat::legacy, 3, 3000, 5);
+    EXPECT_EQ(hex(admin.receive()), legacyHeader + "10 01 2c");
+    sendCommandFrame(route(Channel::registeredOrDatagram), FrameFormat::legacy, ControllerCommand{0x56}, 1, Frame{7});
+    EXPECT_EQ(hex(admin.receive()), legacyHeader + "44");
+}
+
+TEST_F(DeviceSender, ATextCommandIsCutAndGoesToTheFixedPort) {
+    site.write("config.ini", "[net]\ndev-admin-port=" + std::to_string(admin.port()));
+    const Peer fixed = Peer::listeningAt(port.ownLoopbackIp(), 65534);
+    sendTextCommand(std::string(600, '\x01'), route(Channel::registered).peer);
+    EXPECT_EQ(fixed.receive(),
+              test::join({test::bytes(header + "01 00 94 00 02 08"), Frame(8), Frame(500, 1), Frame(12), {0x92}}));
+}
+
+class DevInfo : public testing::Test {
+protected:
+    int fetch(const Frame& answer, int serial = 7) {
+        controller.script({Controller::frames({answer})});
+        return fetchDevInfo(controller.address(), serial);
+    }
+
+    const test::TestSite site;
+    Controller controller;
+};
+
+TEST_F(DevInfo, TheAnswerIsStoredInItsTwoHalves) {
+    for (const auto& [layout, serial, name] :
+         {std::tuple{SearchLayout::full, 7, "devInfo/00007"}, {SearchLayout::base, 123456, "devInfo/123456"}}) {
+        const Frame body = test::searchBody(layout);
+        EXPECT_EQ(fetch(test::answerFrame(3, 1, body), serial), 0);
+        const std::string config = site.read(name + std::string{"-config.bin"});
+        EXPECT_EQ(config.size(), test::runInfoAt(layout));
+        EXPECT_EQ(test::text(config + site.read(name + std::string{"-runInfo.bin"})), body);
+    }
+    EXPECT_THAT(controller.takeCommands(), testing::Each("02 00 00 00 02"));
+}
+
+TEST_F(DevInfo, AnUnsoundAnswerOrAnUnwritableFileIsAFailure) {
+    Frame body = test::searchBody(SearchLayout::full);
+    const Frame sound = test::answerFrame(3, 1, body);
+    Frame damaged = sound;
+    ++damaged.back();
+    body.resize(191);
+    for (const Frame& answer : {damaged, Frame(sound.begin(), sound.end() - 1), test::answerFrame(3, 1, body),
+                                test::answerFrame(3, 1, Frame(115))})
+        EXPECT_EQ(fetch(answer), -1);
+    EXPECT_FALSE(std::filesystem::exists("devInfo"));
+
+    std::filesystem::create_directories("devInfo/00007-runInfo.bin");
+    EXPECT_EQ(fetch(sound), -1);
+}
+
+TEST_F(DevInfo, OnlyTheControllerThatWasAskedCanAnswer) {
+    controller.script({Controller::silence()});
+    auto result = std::async(std::launch::async, [&] { return fetchDevInfo(controller.address(), 7); });
+    ASSERT_TRUE(test::eventually([&] { return !controller.takeRequests().empty(); }));
+    controller.sendFromElsewhere(test::answerFrame(3, 1, test::searchBody(SearchLayout::base)));
+    EXPECT_EQ(result.get(), -1);
+}
+
+} // namespace
+} // namespace Q7
