@@ -1,0 +1,105 @@
+#include "hardware_q7/doorservice/BizHandler.h"
+
+#include "hardware_q7/doorservice/ClientAcceptor.h"
+#include "hardware_q7/doorservice/DgramEndPoint.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/ServiceState.h"
+#include "hardware_q7/doorservice/utility/StreamManager.h"
+
+#include <ace/Log_Msg.h>
+
+namespace Q7 {
+namespace {
+
+// Port 0 would be one that no controller knows.
+bool isPort(int number) {
+    return number > 0 && number <= UINT16_MAX;
+}
+
+ACE_INET_Addr localAddress(int port) {
+    return anyLocalAddress(static_cast<std::uint16_t>(port));
+}
+
+} // namespace
+
+BizHandler& BizHandler::instance() {
+    static BizHandler handler;
+    return handler;
+}
+
+void BizHandler::stop() {
+    serviceLog("BizHandler::stop called\n");
+    serviceRunning = false;
+    ACE_DEBUG((LM_DEBUG, "(%P|%t) exiting\n"));
+
+    std::unique_lock held{stateLock};
+    if (activeLoop) {
+        serviceLog("end run reactor event loop\n");
+        activeLoop->wake();
+    }
+    stateChanged.wait(held, [this] { return serviceIdle; });
+}
+
+void BizHandler::loadSettings() {
+    context.settings = readServiceSettings();
+}
+
+// The endpoints outlive the workers, so that a message handled during the stop still gets its answer.
+int BizHandler::runService(int reactorType) {
+    loadSettings();
+    std::optional<EventLoop> loop{reactorType};
+    setState(&*loop, false);
+
+    const ServiceSettings& settings = context.settings;
+    const bool hasServed =
+        dbPool.start(settings.dbThreadCount) && msgPool.start(settings.msgThreadCount) && serve(*loop);
+    serviceRunning = false;
+    stopPools();
+
+    setState(nullptr, false);
+    StreamManager::instance().clear();
+    loop.reset();
+    setState(nullptr, true);
+    return hasServed ? 0 : -1;
+}
+
+bool BizHandler::serve(EventLoop& loop) {
+    if (!openServicePort(loop))
+        return false;
+    ClientAcceptor acceptor{*this, loop};
+    acceptor.open(localAddress(context.settings.port));
+
+    serviceLog("begin to run reactor event loop\n");
+    serviceLog("服务启动完成\n");
+    loop.run();
+    serviceLog("run reactor event loop ended\n");
+    return true;
+}
+
+bool BizHandler::openServicePort(EventLoop& loop) {
+    const int port = context.settings.port;
+    serviceLog("open service port %d\n", port);
+    const auto endpoint = isPort(port) ? std::make_shared<Dgram_Endpoint>(localAddress(port), *this, loop) : nullptr;
+    if (!endpoint || endpoint->get_handle() == ACE_INVALID_HANDLE)
+        serviceLog("ＥＲＲＯＲ：打开服务端口失败，open service port %d FAILED.\n", port);
+    if (endpoint && loop.add(endpoint))
+        return true;
+    ACE_ERROR((LM_ERROR, "ACE_Reactor::register_handler\n"));
+    return false;
+}
+
+// In this order, because messages make records.
+void BizHandler::stopPools() {
+    if (context.settings.msgThreadCount > 0)
+        msgPool.stop(2);
+    dbPool.stop(3);
+}
+
+void BizHandler::setState(EventLoop* loop, bool isIdle) {
+    const std::lock_guard guard{stateLock};
+    activeLoop = loop;
+    serviceIdle = isIdle;
+    stateChanged.notify_all();
+}
+
+} // namespace Q7

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "hardware_q7/doorservice/ThreadPools.h"
+#include "hardware_q7/doorservice/services/ServiceContext.h"
+
+#include <condition_variable>
+
+namespace Q7 {
+
+class EventLoop;
+
+// The door service. One thread runs it, from `runProcess` until another calls `stop`; that may be done again and again.
+class BizHandler {
+public:
+    static BizHandler& instance();
+
+    // Starting: DoorServiceCaller.cpp
+    // Returns when the service has ended, and leaves no thread or socket behind: 0 after a stop, or -1 when it could
+    // not start, which SYSTEM_START_ERROR then says too. Whoever starts its thread sets `serviceRunning` before that,
+    // so that even the earliest stop counts.
+    int runProcess(bool debug, bool defaultHandlerEnabled);
+
+    // Running and stopping: BizHandler.cpp
+    // Takes no more input, and returns when the messages already queued have been handled and answered.
+    void stop();
+
+    ServiceContext context;
+    Msg_Thread_Pool msgPool;
+    DB_Thread_Pool dbPool;
+
+private:
+    BizHandler() = default;
+
+    void loadSettings();
+    int runService(int reactorType);
+    bool serve(EventLoop& loop);
+    bool openServicePort(EventLoop& loop);
+    void stopPools();
+    void setState(EventLoop* loop, bool isIdle);
+
+    std::mutex stateLock; // guards what follows
+    std::condition_variable stateChanged;
+    EventLoop* activeLoop = nullptr;
+    bool serviceIdle = true;
+};
+
+// Ends the service and whatever it has started. Does no harm when it is not running.
+void stopDoorService();
+
+} // namespace Q7

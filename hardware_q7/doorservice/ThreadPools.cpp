@@ -1,0 +1,143 @@
+#include "hardware_q7/doorservice/ThreadPools.h"
+
+#include "hardware_q7/doorservice/utility/FunctionTrace.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "platform/Clock.h"
+
+namespace Q7 {
+namespace {
+
+using Job = Msg_Thread_Pool::Job;
+
+constexpr const char* messageWorker = "Msg_Thread_Pool::svc";
+constexpr const char* storageWorker = "DB_Thread_Pool::svc";
+
+// It counts as no bytes, so the queue never makes a producer wait.
+struct JobBlock : ACE_Message_Block {
+    explicit JobBlock(Job job) : job{std::move(job)} {}
+
+    Job job;
+};
+
+std::int64_t secondsNow() {
+    return std::chrono::system_clock::to_time_t(platform::now());
+}
+
+void runGuarded(const Job& job, const char* worker) {
+    try {
+        job();
+    } catch (...) {
+        serviceLog("处理线程：(ERROR)%s捕获到未处理的异常\n", worker);
+    }
+}
+
+} // namespace
+
+bool Msg_Thread_Pool::start(int threadCount) {
+    const std::lock_guard guard{lock};
+    while (runningThreads < threadCount) {
+        if (!startWorker())
+            return false;
+    }
+    isOpen = runningThreads > 0;
+    return true;
+}
+
+bool Msg_Thread_Pool::enqueue(Job job) {
+    logEnqueue();
+    const std::lock_guard guard{lock};
+    return isOpen && (!job || waitingCount() < maxWaiting) && append(std::move(job));
+}
+
+void Msg_Thread_Pool::stop(int number) {
+    {
+        const std::lock_guard guard{lock};
+        isOpen = false;
+        serviceLog("处理线程：准备退出消息队列处理线程[%d]，现有线程数=%zu,%d\n", number, thr_count(), runningThreads);
+        for (int worker = 0; worker < runningThreads; ++worker) {
+            logEnqueue();
+            append(nullptr);
+        }
+    }
+    wait();
+    msg_queue()->flush(); // a marker is left over when a worker was ending anyway
+}
+
+void Msg_Thread_Pool::runHere(const Job& job) {
+    runGuarded(job, messageWorker);
+}
+
+int Msg_Thread_Pool::svc() {
+    const FunctionTrace trace{messageWorker};
+    workerHasBegun.release();
+    for (Job job; takeJob(job); job = nullptr) {
+        serviceLog("处理线程：消息队列中等待处理的消息数量=%zu,线程数=%zu\n", waitingCount(), thr_count());
+        if (!job) {
+            serviceLog("处理线程：直接退出(ERROR或软件退出)，消息数量=%zu,线程数=%zu\n", waitingCount(), thr_count());
+            return 0;
+        }
+        busySince = secondsNow();
+        serviceLog("处理线程：开始处理消息\n");
+        runGuarded(job, messageWorker);
+        serviceLog("处理线程：结束处理消息\n\n");
+        busySince = 0;
+    }
+    serviceLog("处理线程：取队列消息失败线程直接退出，消息数量=%zu,线程数=%zu\n", waitingCount(), thr_count());
+    return 0;
+}
+
+bool Msg_Thread_Pool::takeJob(Job& job) {
+    ACE_Message_Block* block = nullptr;
+    if (getq(block) < 0)
+        return false;
+    job = std::move(static_cast<JobBlock*>(block)->job);
+    block->release();
+    return true;
+}
+
+int Msg_Thread_Pool::close(u_long flags) {
+    const std::lock_guard guard{lock};
+    --runningThreads;
+    serviceLog("处理线程：默认ACE_Task::close被调用[%lu]，线程退出或者异常。现有线程数=%zu,%d\n", flags, thr_count(),
+               runningThreads);
+    if (isOpen && runningThreads == 0)
+        isOpen = startWorker();
+    return 0;
+}
+
+void Msg_Thread_Pool::logEnqueue() const {
+    const std::int64_t since = busySince;
+    serviceLog("消息入队：正处理的消息已用时=%ld\n", since == 0 ? 0 : secondsNow() - since);
+}
+
+bool Msg_Thread_Pool::startWorker() {
+    constexpr int besideOthers = 1;
+    if (activate(THR_NEW_LWP | THR_JOINABLE | THR_INHERIT_SCHED, 1, besideOthers) != 0)
+        return false;
+    // One at a time, because ACE's first two threads would race to set up what all of its threads share.
+    workerHasBegun.acquire();
+    ++runningThreads;
+    return true;
+}
+
+bool Msg_Thread_Pool::append(Job job) {
+    auto* const block = new JobBlock{std::move(job)};
+    if (putq(block) >= 0)
+        return true;
+    block->release();
+    return false;
+}
+
+int DB_Thread_Pool::svc() {
+    const FunctionTrace trace{storageWorker};
+    workerHasBegun.release();
+    for (Job job; takeJob(job); job = nullptr) {
+        serviceLog("处理线程：入库队列中等待处理的消息数量=%zu\n", waitingCount());
+        if (!job)
+            break;
+        runGuarded(job, storageWorker);
+    }
+    return 0;
+}
+
+} // namespace Q7
