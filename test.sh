@@ -10,6 +10,12 @@ install_missing "${build_packages[@]}" "${test_packages[@]}"
 find hardware_q7 host platform q7host tests \( -name '*.h' -o -name '*.cpp' \) \
     -exec clang-format --dry-run --Werror {} +
 
-cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan --parallel "$(nproc)" "$@"
+# g++ 12's sanitizers cannot start where the kernel spreads addresses widely; not every container allows the remedy.
+fixed_addresses=(setarch --addr-no-randomize)
+"${fixed_addresses[@]}" true 2>/dev/null || fixed_addresses=()
+
+for preset in asan tsan; do
+    cmake --preset "$preset"
+    cmake --build --preset "$preset"
+    "${fixed_addresses[@]}" ctest --preset "$preset" --parallel "$(nproc)" "$@"
+done

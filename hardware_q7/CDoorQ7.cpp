@@ -1,7 +1,9 @@
 #include "hardware_q7/CDoorQ7.h"
 
 #include "hardware_q7/DriverTrace.h"
+#include "hardware_q7/doorservice/BizHandler.h"
 #include "hardware_q7/doorservice/idcard/PhotoDecoder.h"
+#include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "host/DoorInfo.h"
 #include "host/EventManager.h"
@@ -74,21 +76,27 @@ CDoorQ7::~CDoorQ7() {
 }
 
 bool CDoorQ7::initialize_impl() {
-    if (serviceEnabled)
-        serviceThread = std::thread{doorServiceThread};
+    if (serviceEnabled) {
+        serviceRunning = true;
+        serviceThread = std::thread{&CDoorQ7::doorServiceThread, this};
+    }
     if (!platform::fileExists(decoderLibraryFile))
         reportMissingDecoder();
     devOpPassword = setting::devOpPassword.get();
     return true;
 }
 
-void CDoorQ7::doorServiceThread() {
+void CDoorQ7::doorServiceThread() const {
     const host::CalledLogObject call{platform::formatText("q7 main-threadId=%d", platform::currentThreadId())};
+    if (BizHandler::instance().runProcess(debugEnabled, enableSyncMsgHandler) < 0)
+        host::TQLogPool::write(host::LogLevel::error, "failed to run door service, maybe failed to open service port");
 }
 
 void CDoorQ7::terminate_impl() {
-    if (serviceThread.joinable())
+    if (serviceThread.joinable()) {
+        stopDoorService();
         serviceThread.join();
+    }
     taskRunner.waitRunnableTask();
     if (setting::killDecoderAtExit.get() != 0) {
         trace(TraceLevel::detail, "退出解码进程", "综合门禁控制器");

@@ -79,7 +79,7 @@ public:
     int getDoorIndex(int table, std::map<int, std::string>& doors) override;
 
 private:
-    static void doorServiceThread();
+    void doorServiceThread() const;
 
     // Sends and then lets `receive` take the answers, all under the communicator's lock. The result of `receive`,
     // unless the request could not be sent.

@@ -1,7 +1,9 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "hardware_q7/DriverTrace.h"
+#include "hardware_q7/doorservice/utility/DeviceSender.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/protocol/DoorCommands.h"
+#include "host/UdpCommunicator.h"
 
 namespace Q7 {
 namespace {
@@ -10,19 +12,38 @@ using platform::formatText;
 
 constexpr Setting<int> openDoorTimeout{IniFile::driver, "q7", "open-door-timeouts", 0}; // 0: the driver's time-out
 constexpr Setting<int> openDoorRetries{IniFile::driver, "q7", "open-door-retryTimes", 0};
+const ReadOnce<int> openDoorByAddress{IniFile::driver, "q7", "open-door-by-remote-addr", 0};
 
 // From this door on the relays are extensions, which have no settings of their own.
 constexpr int firstExtensionDoor = 4;
 constexpr Relay extensionRelay{RelayState::automatic, 3000};
+
+// Through the door service's sender, which awaits no answer. Without a communicator only a controller that is
+// connected to the service is reached.
+int openDoorByAdminPort(std::string_view address, std::uint8_t doorIndex, int milliseconds, bool hasCommunicator) {
+    const auto peer = host::parseAddress(address);
+    if (!peer)
+        return -1;
+    const Route route{*peer, hasCommunicator ? Channel::registeredOrDatagram : Channel::registered};
+    return sendRemoteOpen(route, FrameFormat::current, doorIndex, milliseconds, 0) ? 0 : -1;
+}
 
 } // namespace
 
 int CDoorQ7::openDoor(const std::string& address, int door, int operation, ICommunicator* comm) {
     const auto doorNumber = static_cast<std::uint8_t>(door);
     const auto extra = static_cast<std::uint8_t>(door >> 16);
+    const ActionWord action = openDoorAction(operation, openDelayMs);
+    if (openDoorByAddress.get() != 0 && address.find(':') != std::string::npos) {
+        trace(TraceLevel::detail,
+              formatText("CDoorQ7::openDoor[综合板远程开门***通过地址***] call with address=%s,door=%d,op=%d,comm=%p",
+                         address.c_str(), door, operation, static_cast<void*>(comm)));
+        return openDoorByAdminPort(address, static_cast<std::uint8_t>(doorNumber - 1), static_cast<int>(action) * 10,
+                                   comm != nullptr);
+    }
+
     const MsgPtr request = allocMsg();
-    putBody(initOpenDoorRequest(request->data, anyTarget),
-            openDoorBody(doorNumber, openDoorAction(operation, openDelayMs), extra));
+    putBody(initOpenDoorRequest(request->data, anyTarget), openDoorBody(doorNumber, action, extra));
 
     const int ownTimeout = openDoorTimeout.get();
     int code = 0;

@@ -1,5 +1,6 @@
 #include "hardware_q7/LoadTimeSettings.h"
 
+#include "hardware_q7/doorservice/utility/DeviceSender.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 
 namespace Q7 {
@@ -13,6 +14,7 @@ void readLoadTimeSettings() {
     maintainCardRight.get();
     dirSignalIgnoreScan.get();
     logSizeLimit();
+    devAdminPort();
 }
 
 } // namespace Q7

@@ -28,9 +28,11 @@ Outcome sent(int code) {
     return {code, {{"result", "sent"}}};
 }
 
+// A site may have the driver open doors past the communicator, and then it awaits no answer.
 Outcome openDoor(const Call& call) {
-    return confirmed(
-        call.driver.openDoor(call.controller.address, call.arguments.door, call.arguments.operation, call.comm));
+    const int code =
+        call.driver.openDoor(call.controller.address, call.arguments.door, call.arguments.operation, call.comm);
+    return call.comm->hasReceivedSinceLastSend() ? confirmed(code) : sent(code);
 }
 
 Outcome setTime(const Call& call) {

@@ -2,6 +2,7 @@
 
 #include "host/DRController.h"
 #include "host/ItfDoor.h"
+#include "host/UdpCommunicator.h"
 #include "q7host/Output.h"
 
 #include <span>
@@ -35,7 +36,7 @@ struct Parameter {
 struct Call {
     host::ItfDoor& driver;
     const host::DRController& controller;
-    host::ICommunicator* comm;
+    host::UdpCommunicator* comm;
     const Arguments& arguments;
 };
 

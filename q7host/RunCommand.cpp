@@ -39,7 +39,7 @@ bool userConfirms(const Command& command, const host::DRController& controller) 
                host::BoxAnswer::yes;
 }
 
-Outcome callDriver(const Command& command, const host::DRController& controller, host::ICommunicator* comm,
+Outcome callDriver(const Command& command, const host::DRController& controller, host::UdpCommunicator* comm,
                    const Arguments& arguments) {
     host::overrideProfileValue("q7", "service-enabled", "0", host::staticIniFile);
     host::overrideProfileValue("q7", "kill-dewlt-atexit", "0", host::staticIniFile);

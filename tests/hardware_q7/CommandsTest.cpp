@@ -1,7 +1,9 @@
 #include "host/Log.h"
 #include "host/MessageBox.h"
 #include "tests/hardware_q7/DriverFixture.h"
+#include "tests/support/Peer.h"
 #include "tests/support/SearchAnswers.h"
+#include "tests/support/Wait.h"
 
 namespace Q7 {
 namespace {
@@ -178,6 +180,24 @@ TEST_F(Commands, TimeZonesAreRefusedWithANotice) {
     EXPECT_EQ(driver->readTimezone("7", &comm), -1);
     EXPECT_EQ(driver->writeTimezone("7", &comm), -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), test::utf8(u8"未支持！\n未支持！\n"));
+}
+
+TEST_F(Commands, OpeningByAddressGoesThroughTheServiceAndFailsWhenNothingIsSent) {
+    start("service-enabled=1\nopen-door-by-remote-addr=1\nopen-delayms=3000");
+    ASSERT_TRUE(test::eventually([&] { return test::countOf("服务启动完成", site.runLog()) == 1; }));
+    const auto connected = test::Peer::connect(test::Peer::tcp, port.number());
+    connected.receive(1);
+
+    EXPECT_EQ(driver->openDoor(connected.address(), 0x50002, 7, nullptr), 0);
+    EXPECT_EQ(test::fromCommand(connected.receive(37)), "10 00 00 04 02 fd ea 00 fd");
+
+    // A stranger to the service is reached only for a caller that has a communicator.
+    EXPECT_EQ(driver->openDoor(controller.address(), 1, 4, nullptr), -1);
+    EXPECT_EQ(driver->openDoor("gate:", 1, 4, &comm), -1);
+    controller.script({Controller::silence(), Controller::errorFrame()});
+    EXPECT_EQ(driver->openDoor(controller.address(), 1, 4, &comm), 0);
+    EXPECT_EQ(driver->openDoor("7", 3, 4, &comm), -1);
+    EXPECT_THAT(controller.takeCommands(), ElementsAre("10 00 00 04 01 01 2c 00 42", "10 00 00 04 03 01 2c 00 44"));
 }
 
 } // namespace

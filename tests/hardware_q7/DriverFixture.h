@@ -3,6 +3,7 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "host/UdpCommunicator.h"
 #include "tests/support/FakeController.h"
+#include "tests/support/ReservedPort.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
@@ -44,15 +45,17 @@ protected:
     static constexpr int longWait = 1000;
     static constexpr int shortWait = 2;
 
-    // `settings` are lines of [q7].
+    // `settings` are lines of [q7]. The door service is off unless they say otherwise.
     void start(const std::string& settings = "") {
         driver.reset();
         site.write("WltRS.dll", "");
-        site.write("config/static.ini", "[card]\nmsg-timeouts=1000\n[q7]\n" + settings);
+        site.write("config/static.ini", "[card]\nmsg-timeouts=1000\n[q7]\n" + settings + "\nservice-enabled=0");
+        site.write("config.ini", port.serviceSettings());
         driver.emplace().initialize();
     }
 
     const test::TestSite site;
+    const test::ReservedPort port;
     Controller controller;
     WatchedCommunicator comm{host::parseAddress(controller.address()).value()};
     std::optional<CDoorQ7> driver;

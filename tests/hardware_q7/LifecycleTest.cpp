@@ -2,20 +2,20 @@
 #include "host/Translation.h"
 #include "tests/hardware_q7/DriverFixture.h"
 #include "tests/support/FakeDecoder.h"
+#include "tests/support/Peer.h"
 
 namespace Q7 {
 namespace {
 
 using test::FakeDecoder;
+using test::threadCount;
 using testing::ContainsRegex;
 using testing::HasSubstr;
 using testing::Not;
 
 using Lifecycle = DriverFixture;
 
-std::ptrdiff_t threadCount() {
-    return std::distance(std::filesystem::directory_iterator{"/proc/self/task"}, {});
-}
+constexpr auto npos = std::string::npos;
 
 TEST_F(Lifecycle, TheDriverTellsWhatItIsAndCanDo) {
     start();
@@ -39,12 +39,30 @@ TEST_F(Lifecycle, LoadTimeSettingsIgnoreLaterEdits) {
 }
 
 TEST_F(Lifecycle, TerminatingAtOnceStillWaitsForTheServiceThread) {
-    start("kill-dewlt-atexit=0");
+    start("service-enabled=1\nkill-dewlt-atexit=0");
     for (int round = 0; round < 50; ++round) {
         driver->terminate();
         ASSERT_THAT(site.hostLog(), ContainsRegex("q7 main-threadId=[0-9]+ ends"));
         std::filesystem::remove("log/host.log");
         ASSERT_TRUE(driver->initialize());
+    }
+}
+
+TEST_F(Lifecycle, TheServiceRunsAgainAfterAFailedStartAndAfterAStop) {
+    std::optional squatter{test::Peer::listeningAt("0.0.0.0", port.number())};
+    start("service-enabled=1");
+    ASSERT_TRUE(test::eventually([&] { return site.hostLog().find("failed to run door service") != npos; }));
+    EXPECT_EQ(driver->openDoor("7", 1, 4, &comm), 0);
+    squatter.reset();
+
+    for (int round = 1; round <= 2; ++round) {
+        driver->terminate();
+        ASSERT_TRUE(driver->initialize());
+        ASSERT_TRUE(test::eventually([&] { return test::countOf("服务启动完成", site.runLog()) == round; }));
+        const auto device = test::Peer::connect(test::Peer::tcp, port.number());
+        device.send(test::prefixed(test::report(4)));
+        EXPECT_EQ(test::hex(device.receive(1)), "ca");
+        EXPECT_EQ(test::fromCommand(device.receive(33)), "70 00 00 00 70");
     }
 }
 
@@ -65,7 +83,7 @@ TEST_F(Lifecycle, TheJobPoolHasNoMoreThreadsThanThereAreControllers) {
     const auto before = threadCount();
     for (const auto& [settings, controllers, threads] : cases) {
         site.write("config/controllers.ini", controllers);
-        start(std::string{"service-enabled=0\n"} + settings);
+        start(settings);
         const auto expected = before + threads;
         EXPECT_TRUE(test::eventually([&] { return threadCount() == expected; })) << settings << controllers;
     }

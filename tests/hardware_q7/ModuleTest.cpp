@@ -5,7 +5,10 @@
 #include "platform/LoadedModules.h"
 #include "platform/SharedLibrary.h"
 #include "tests/support/FakeController.h"
+#include "tests/support/Peer.h"
+#include "tests/support/ReservedPort.h"
 #include "tests/support/TestSite.h"
+#include "tests/support/Wait.h"
 
 #include <gmock/gmock.h>
 
@@ -29,10 +32,15 @@ TEST(Module, LoadingRegistersTheDriverAndUnloadingLeavesNothingBehind) {
     test::FakeController controller;
     site.write("config/controllers.ini", "[7]\naddress=" + controller.address());
     site.write("config/static.ini", "[card]\nmsg-timeouts=1000\n[q7]\nenable-queue=1");
+    const test::ReservedPort port;
+    site.writeScript("bin/espeak-ng", "");
+    test::putFirstOnPath(site.path() / "bin");
+    site.write("config.ini", port.serviceSettings() + "[common]\nenable-allocId=1");
     const auto file = test::buildFolder() / "lib/hardware_Q7.so";
 
-    for (const bool hostTerminates : {true, false}) {
-        std::filesystem::remove("log/host.log");
+    // The harder case first: the threads end under the loader's lock, before they have ever loaded what that needs.
+    for (const bool hostTerminates : {false, true}) {
+        std::filesystem::remove_all("log");
         {
             const platform::SharedLibrary module{file};
             ASSERT_THAT(platform::loadedModules(), Contains(file));
@@ -43,6 +51,12 @@ TEST(Module, LoadingRegistersTheDriverAndUnloadingLeavesNothingBehind) {
             ASSERT_TRUE(driver && driver->initialize());
             auto& door = dynamic_cast<host::ItfDoor&>(*driver->getInterface("door"));
             EXPECT_EQ(door.openDoor("7", 1, 4, host::CDoorCommMgr::Instance()->getCommByBoard("7")), 0);
+
+            // Speaking the number starts the last of the service's threads.
+            ASSERT_TRUE(test::eventually([&] { return test::countOf("服务启动完成", site.runLog()) == 1; }));
+            const auto device = test::Peer::connect(test::Peer::tcp, port.number(), port.ownLoopbackIp());
+            device.send(test::prefixed(test::report(5, "rawId=1")));
+            ASSERT_TRUE(test::eventually([&] { return test::countOf("出厂板号", site.runLog()) == 1; }));
             if (hostTerminates)
                 driver->terminate();
         }

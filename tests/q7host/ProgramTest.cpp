@@ -2,6 +2,8 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeController.h"
 #include "tests/support/FakeDecoder.h"
+#include "tests/support/Peer.h"
+#include "tests/support/ReservedPort.h"
 #include "tests/support/SearchAnswers.h"
 #include "tests/support/TestSite.h"
 
@@ -23,6 +25,7 @@ protected:
     Program() {
         site.write("config/controllers.ini", "[7]\naddress=" + controller.address() + "\nname=东门\n" +
                                                  "[后门]\naddress=" + controller.address() + "\n[8]\naddress=gate\n");
+        site.write("config.ini", port.serviceSettings());
         setTimeout(1000);
     }
 
@@ -48,6 +51,7 @@ protected:
     }
 
     const test::TestSite site;
+    const test::ReservedPort port;
     Controller controller;
 };
 
@@ -153,19 +157,37 @@ TEST_F(Program, ServeRunsUntilASignalAndThenTerminatesTheDriver) {
     for (const int signal : {SIGINT, SIGTERM}) {
         test::FakeDecoder decoder{site};
         ChildProcess server = launch("serve");
-        ASSERT_TRUE(test::eventually([&] { return !server.outputSoFar().empty(); }));
+        ASSERT_TRUE(test::eventually([&] { return test::countOf(utf8(u8"服务启动完成"), server.outputSoFar()) == 1; }));
+        const auto device = test::Peer::connect(test::Peer::tcp, port.number());
+        EXPECT_EQ(test::hex(device.receive(1)), "ca");
+        const auto signalledAt = std::chrono::steady_clock::now();
         server.signal(signal);
 
         const auto run = server.wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalledAt, std::chrono::seconds{3});
         EXPECT_EQ(run.status, 0);
         EXPECT_THAT(run.output, HasSubstr(utf8(u8"driver=综合门禁\nversion=TAV6.0.")));
         EXPECT_TRUE(decoder.wasKilled());
         if (signal == SIGINT)
             EXPECT_THAT(run.errors, HasSubstr(utf8(u8"没有检查到软件目录中的证件照片解码库")));
         else
-            EXPECT_EQ(run.errors, "");
+            EXPECT_THAT(run.errors, MatchesRegex("\\([0-9]+\\|[0-9]+\\) exiting\n"));
         site.write("WltRS.dll", "");
     }
+}
+
+TEST_F(Program, ServeFailsWhenItsPortIsTaken) {
+    const auto squatter = test::Peer::listeningAt("0.0.0.0", port.number());
+    const auto run = launch("serve").wait();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.errors, testing::EndsWith(utf8(
+                                u8"q7host: SYSTEM_START_ERROR=综合门禁控制器运行失败，可能是端口被其它进程占用！\n")));
+}
+
+TEST_F(Program, ADoorOpenedByAddressIsNotCalledConfirmed) {
+    site.write("config/static.ini", "[q7]\nopen-door-by-remote-addr=1");
+    EXPECT_EQ(launch("open-door 7 2").wait().output, "result=sent\n");
+    EXPECT_EQ(controller.takeRequests().size(), 1U);
 }
 
 } // namespace

@@ -26,9 +26,7 @@ public:
 
 private:
     static std::string install(const TestSite& site, const std::filesystem::path& program) {
-        site.write(program, "#!/bin/sh\necho running\nread -r line\n");
-        std::filesystem::permissions(site.path() / program, std::filesystem::perms::owner_all);
-        return site.path() / program;
+        return site.writeScript(program, "echo running\nread -r line");
     }
 
     ChildProcess process;

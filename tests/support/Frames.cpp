@@ -6,6 +6,13 @@
 #include <sstream>
 
 namespace test {
+namespace {
+
+Frame bigEndianWord(std::size_t value) {
+    return {static_cast<std::uint8_t>(value / 256), static_cast<std::uint8_t>(value)};
+}
+
+} // namespace
 
 Frame bytes(std::string_view hex) {
     std::istringstream words{std::string{hex}};
@@ -44,6 +51,31 @@ Frame answerFrame(std::uint8_t command, std::uint8_t result, const Frame& body, 
     frame.insert(frame.end(), body.begin(), body.end());
     frame.push_back(byteSum(std::span{frame}.subspan(28)));
     return frame;
+}
+
+Frame text(std::string_view characters) {
+    return {characters.begin(), characters.end()};
+}
+
+Frame join(const std::vector<Frame>& parts) {
+    Frame joined;
+    for (const Frame& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+Frame report(std::uint8_t kind, std::string_view payload) {
+    return join({{0xC8, kind}, bigEndianWord(payload.size()), Frame(4), text(payload)});
+}
+
+Frame prefixed(const Frame& package) {
+    return join({Frame(2), bigEndianWord(package.size()), package});
+}
+
+Frame idCardBlock(std::string_view extension) {
+    Frame block = join({Frame(1295), text(extension), Frame(1)});
+    poke(block, 0, "aa aa aa 96 69 05 08");
+    return block;
 }
 
 } // namespace test

@@ -26,4 +26,14 @@ std::uint8_t byteSum(std::span<const std::uint8_t> bytes);
 // A well-formed frame from a controller.
 Frame answerFrame(std::uint8_t command, std::uint8_t result = 1, const Frame& body = {}, std::uint16_t sequence = 1);
 
+Frame text(std::string_view characters);
+Frame join(const std::vector<Frame>& parts);
+
+// A report as it travels on UDP, and any package as it travels on TCP.
+Frame report(std::uint8_t kind, std::string_view payload = {});
+Frame prefixed(const Frame& package);
+
+// With the zero byte that ends its extension text.
+Frame idCardBlock(std::string_view extension);
+
 } // namespace test

@@ -1,5 +1,6 @@
 #include "tests/support/TestSite.h"
 
+#include "host/TQEnvironment.h"
 #include "platform/LoadedModules.h"
 
 #include <cstdlib>
@@ -33,6 +34,31 @@ std::string TestSite::read(const fs::path& file) const {
     std::ostringstream content;
     content << std::ifstream{folder / file}.rdbuf();
     return content.str();
+}
+
+fs::path TestSite::writeScript(const fs::path& file, const std::string& lines) const {
+    write(file, "#!/bin/sh\n" + lines + '\n');
+    fs::permissions(folder / file, fs::perms::owner_all);
+    return folder / file;
+}
+
+void putFirstOnPath(const fs::path& folder) {
+    host::TQEnvironment::AddEnvVariable("PATH", folder.native() + ":/usr/bin:/bin");
+}
+
+std::ptrdiff_t threadCount() {
+    return std::distance(fs::directory_iterator{"/proc/self/task"}, {});
+}
+
+std::ptrdiff_t descriptorCount() {
+    return std::distance(fs::directory_iterator{"/proc/self/fd"}, {});
+}
+
+int countOf(std::string_view part, std::string_view text) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
 }
 
 fs::path buildFolder() {

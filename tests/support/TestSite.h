@@ -31,11 +31,24 @@ public:
     std::string read(const std::filesystem::path& file) const;
 
     std::string hostLog() const { return read("log/host.log"); }
+    std::string runLog() const { return read(utf8(u8"log/运行日志.txt")); }
+
+    // A shell script that can be run.
+    std::filesystem::path writeScript(const std::filesystem::path& file, const std::string& lines) const;
 
 private:
     std::filesystem::path previous;
     std::filesystem::path folder;
 };
+
+// Programs are looked for there, and then only where the system's own are.
+void putFirstOnPath(const std::filesystem::path& folder);
+
+// Of this process.
+std::ptrdiff_t threadCount();
+std::ptrdiff_t descriptorCount();
+
+int countOf(std::string_view part, std::string_view text);
 
 // The folder that holds bin/ and lib/.
 std::filesystem::path buildFolder();
