@@ -46,7 +46,7 @@ bool Msg_Thread_Pool::start(int threadCount) {
 bool Msg_Thread_Pool::enqueue(Job job) {
     logEnqueue();
     const std::lock_guard guard{lock};
-    return isOpen && (!job || waitingCount() < maxWaiting) && append(std::move(job));
+    return (!job || (isOpen && waitingCount() < maxWaiting)) && append(std::move(job));
 }
 
 void Msg_Thread_Pool::stop(int number) {
@@ -60,7 +60,17 @@ void Msg_Thread_Pool::stop(int number) {
         }
     }
     wait();
-    msg_queue()->flush(); // a marker is left over when a worker was ending anyway
+    // A worker that was ending on a stray marker was counted above. It left a marker, and maybe jobs before it;
+    // nothing but markers came after those.
+    while (waitingCount() > 0) {
+        {
+            const std::lock_guard guard{lock};
+            if (!startWorker())
+                break;
+        }
+        wait();
+    }
+    msg_queue()->flush();
 }
 
 void Msg_Thread_Pool::runHere(const Job& job) {

@@ -23,7 +23,7 @@ public:
     bool start(int threadCount);
 
     // Never waits. False when the queue is full or no worker would take the job. An empty job is the quit marker,
-    // which ends one worker and always has room. Callable from any thread.
+    // which ends one worker and is always taken. Callable from any thread.
     bool enqueue(Job job);
 
     // Returns when every job is done and every worker has ended; the pool can then be started again.

@@ -66,6 +66,21 @@ TEST_F(Pools, AStopRightAfterTheStartMissesNoWorkerAndNoJob) {
     EXPECT_EQ(test::countOf("function stop", log()), 120);
 }
 
+// A worker that took a stray marker must not be counted on for one of the stop's own.
+TEST_F(Pools, AStopRunsTheJobsQueuedBehindStrayMarkers) {
+    for (const int workers : {1, 2, 3}) {
+        for (int round = 0; round < 20; ++round) {
+            std::atomic<int> done = 0;
+            ASSERT_TRUE(messages.start(workers));
+            for (int marker = 0; marker < workers; ++marker)
+                messages.enqueue(nullptr);
+            messages.enqueue([&] { ++done; });
+            messages.stop(0);
+            ASSERT_EQ(done, 1) << workers << " workers, round " << round;
+        }
+    }
+}
+
 TEST_F(Pools, AJobThatNoWorkerWouldTakeIsRefused) {
     ASSERT_TRUE(storage.start(0));
     EXPECT_FALSE(storage.enqueue([] {}));
