@@ -67,4 +67,10 @@ std::shared_ptr<const IniDocument> readIni(std::string_view path) {
     return document;
 }
 
+void forgetIni(std::string_view path) {
+    const std::lock_guard guard{cacheLock};
+    if (const auto cached = cache.find(path); cached != cache.end())
+        cache.erase(cached);
+}
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/IniWriter.h"
 
 #include "platform/File.h"
+#include "platform/IniCache.h"
 #include "platform/IniLine.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -63,9 +64,7 @@ FileDescriptor lockFolderOf(const std::filesystem::path& file) {
     return folder;
 }
 
-} // namespace
-
-bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
+bool writeEntry(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
     for (const std::string_view text : {section, key, value}) {
         if (text.find_first_of("\r\n") != npos)
             return false;
@@ -85,6 +84,14 @@ bool writeIniValue(std::string_view path, std::string_view section, std::string_
         return replaceFile(path, content->replace(edit.at, edit.size, edit.text));
     edit.text.resize(edit.size, ' ');
     return std::cmp_equal(::pwrite(file.get(), edit.text.data(), edit.size, static_cast<off_t>(edit.at)), edit.size);
+}
+
+} // namespace
+
+bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
+    const bool isWritten = writeEntry(path, section, key, value);
+    forgetIni(path);
+    return isWritten;
 }
 
 } // namespace platform
