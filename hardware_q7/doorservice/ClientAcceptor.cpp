@@ -15,6 +15,11 @@ const ReadOnce<int> tcpMilliTimeouts{IniFile::local, "common", "tcp-milli-timeou
 
 constexpr std::chrono::milliseconds pauseAfterFailure{250};
 
+// Any other failure belongs to the one connection that was refused, and the next can be accepted at once.
+bool isOutOfResources(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 } // namespace
 
 ClientAcceptor::~ClientAcceptor() {
@@ -42,7 +47,8 @@ int ClientAcceptor::handle_input(ACE_HANDLE /*handle*/) {
         serve(connection, peer);
     } else if (const int error = errno; error != EAGAIN && error != EINTR) {
         serviceLog("ＥＲＲＯＲ：建立客户端连接失败，accept client fail, error code = %d\n", error);
-        pause();
+        if (isOutOfResources(error))
+            pause();
     }
     return 0;
 }
