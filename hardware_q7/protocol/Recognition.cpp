@@ -179,7 +179,7 @@ Recognition recogniseTcp(Bytes held) {
     const Bytes body = atMost(held.subspan(prefixSize), size);
     if (body.size() == size)
         return recogniseWholeBody(held, body);
-    return canBecomeBody(body, size) ? incomplete : fault(Kind::unknown, held);
+    return canBecomeBody(body, size) ? incomplete : fault(Kind::badPrefix, held, size);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ struct Recognition {
         badAnswerLength, // `claimed` is that length
         zeroPrefix,
         neverFits, // a package that no buffer can hold
-        badPrefix, // nothing known behind a prefix that no buffer can satisfy; `claimed` is the prefix
+        badPrefix, // nothing known can follow the prefix, which `claimed` is
         unknown,
     };
 

@@ -82,7 +82,7 @@ TEST(Recognition, Streams) {
                     {"too large a report", bytes("00 00 27 fd c8"), Kind::neverFits},
                     {"empty report", bytes("00 00 00 00 c8"), Kind::zeroPrefix},
                     {"half a character", prefixed(text("ab\xD5")), Kind::unknown},
-                    {"no text in the making", bytes("00 00 00 20 41 01"), Kind::unknown},
+                    {"no text in the making", bytes("00 00 00 20 41 01"), Kind::badPrefix},
                     {"too long a text", prefixed(Frame(300, 'x')), Kind::unknown},
                     {"long digits", join({prefixed(Frame(300, '1')), bytes("00")}), Kind::message, all, 0, 305},
                     {"long digits in the making", cut(prefixed(Frame(300, '1')), 6), Kind::incomplete},
