@@ -44,7 +44,26 @@ std::optional<OwnedBytes> takeInjectedBytes() {
 
 } // namespace
 
+template <class Step>
+ReceivePath::Outcome ReceivePath::guarded(Step step) {
+    try {
+        return step();
+    } catch (const std::exception& error) {
+        serviceLog("网络通信：处理接收的数据失败(%s)\n", error.what());
+        discardUnparsable(inbox);
+        return Outcome::done;
+    }
+}
+
 ReceivePath::Outcome ReceivePath::processReceived() {
+    return guarded([this] { return receiveOnce(); });
+}
+
+ReceivePath::Outcome ReceivePath::takePackages() {
+    return guarded([this] { return takeAll(); });
+}
+
+ReceivePath::Outcome ReceivePath::receiveOnce() {
     serviceDebugLog("网络通信：从地址%s接收数据\n", inbox.remote.c_str());
     std::array<std::uint8_t, receiveBufferSize> received;
     ssize_t size = endpoint.recv(std::span{received}.first(inbox.room()));
@@ -63,10 +82,10 @@ ReceivePath::Outcome ReceivePath::processReceived() {
         return countEmptyReceive(error);
     if (endpoint.nullReadCount != 0)
         serviceLog("未读到数据%d次后恢复正常，收到%zd字节\n", std::exchange(endpoint.nullReadCount, 0), size);
-    return takePackages();
+    return takeAll();
 }
 
-ReceivePath::Outcome ReceivePath::takePackages() {
+ReceivePath::Outcome ReceivePath::takeAll() {
     for (int pass = 1;; ++pass) {
         serviceDebugLog("网络通信：第%d次处理缓冲区=>开始\n", pass);
         const bool hasTaken = parsePackage();

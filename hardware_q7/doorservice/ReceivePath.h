@@ -29,6 +29,12 @@ public:
     static void discardUnparsable(Inbox& inbox);
 
 private:
+    // A package whose bytes a handler misjudged costs what is held, and neither the loop nor the other peers.
+    template <class Step>
+    Outcome guarded(Step step);
+
+    Outcome receiveOnce();
+    Outcome takeAll();
     Outcome countEmptyReceive(int error);
 
     // Takes a run of link checks, and the package behind them. False when there was no such package.
