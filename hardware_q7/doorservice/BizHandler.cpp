@@ -79,6 +79,8 @@ bool BizHandler::serve(EventLoop& loop) {
 bool BizHandler::openServicePort(EventLoop& loop) {
     const int port = context.settings.port;
     serviceLog("open service port %d\n", port);
+    if (!isPort(port))
+        serviceLog("ＥＲＲＯＲ：服务端口%d无效，[net] port 应在1到65535之间\n", port);
     const auto endpoint = isPort(port) ? std::make_shared<Dgram_Endpoint>(localAddress(port), *this, loop) : nullptr;
     if (!endpoint || endpoint->get_handle() == ACE_INVALID_HANDLE)
         serviceLog("ＥＲＲＯＲ：打开服务端口失败，open service port %d FAILED.\n", port);

@@ -41,6 +41,7 @@ TEST_F(StartAndStop, APortThatIsNoneFailsTheStart) {
     result = std::async(std::launch::async, [this] { return service.runProcess(false, true); });
     ASSERT_EQ(result.wait_for(test::patience), std::future_status::ready);
     EXPECT_EQ(result.get(), -1);
+    EXPECT_EQ(logCount("服务端口" + std::to_string(65536 + port.number()) + "无效"), 1);
 }
 
 TEST_F(StartAndStop, WithoutItsTcpPortTheServiceGoesOnWithUdp) {
