@@ -28,11 +28,8 @@ public:
         recvBuffer.insert(recvBuffer.end(), bytes.begin(), bytes.end());
     }
 
-    // Nothing happens when fewer are held.
     void consumeReceiveBuffer(std::size_t count) {
-        if (count > recvBuffer.size())
-            return;
-        recvBuffer.erase(recvBuffer.begin(), recvBuffer.begin() + static_cast<std::ptrdiff_t>(count));
+        recvBuffer.erase(recvBuffer.begin(), recvBuffer.begin() + std::ssize(slice(held(), 0, count)));
         frontSince = platform::now();
     }
 
