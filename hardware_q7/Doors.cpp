@@ -20,12 +20,12 @@ constexpr Relay extensionRelay{RelayState::automatic, 3000};
 
 // Through the door service's sender, which awaits no answer. Without a communicator only a controller that is
 // connected to the service is reached.
-int openDoorByAdminPort(std::string_view address, std::uint8_t doorIndex, int milliseconds, bool hasCommunicator) {
+int openDoorByAdminPort(std::string_view address, std::uint8_t door, ActionWord action, bool hasCommunicator) {
     const auto peer = host::parseAddress(address);
     if (!peer)
         return -1;
     const Route route{*peer, hasCommunicator ? Channel::registeredOrDatagram : Channel::registered};
-    return sendRemoteOpen(route, FrameFormat::current, doorIndex, milliseconds, 0) ? 0 : -1;
+    return sendToDevice(route, remoteOpenFrame(FrameFormat::current, door, action, 0)) ? 0 : -1;
 }
 
 } // namespace
@@ -38,8 +38,7 @@ int CDoorQ7::openDoor(const std::string& address, int door, int operation, IComm
         trace(TraceLevel::detail,
               formatText("CDoorQ7::openDoor[综合板远程开门***通过地址***] call with address=%s,door=%d,op=%d,comm=%p",
                          address.c_str(), door, operation, static_cast<void*>(comm)));
-        return openDoorByAdminPort(address, static_cast<std::uint8_t>(doorNumber - 1), static_cast<int>(action) * 10,
-                                   comm != nullptr);
+        return openDoorByAdminPort(address, doorNumber, action, comm != nullptr);
     }
 
     const MsgPtr request = allocMsg();
