@@ -1,8 +1,6 @@
 #include "hardware_q7/doorservice/ModeSwitch.h"
 
-#include "hardware_q7/doorservice/utility/AddressText.h"
 #include "hardware_q7/doorservice/utility/DeviceSender.h"
-#include "hardware_q7/doorservice/utility/DgramEndPointBase.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 
 namespace Q7 {
@@ -57,8 +55,7 @@ void sendModeSwitch(const ACE_INET_Addr& peer) {
     const int mode = modeAt(schedule, secondOfDay(platform::now()));
     if (mode == noMode)
         return;
-    DgramEndPointBase sender{anyLocalAddress()};
-    sender.send(modeSwitchFrame(static_cast<std::uint8_t>(mode)), withPort(peer, defaultDevicePort));
+    sendControlMode(static_cast<std::uint8_t>(mode), peer);
 }
 
 } // namespace Q7

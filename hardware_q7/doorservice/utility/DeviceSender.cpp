@@ -62,6 +62,12 @@ bool sendTextCommand(std::string_view text, const ACE_INET_Addr& peer) {
     return sendToDevice({peer, Channel::datagram, defaultDevicePort}, textCommandFrame(text));
 }
 
+bool sendControlMode(std::uint8_t mode, const ACE_INET_Addr& peer) {
+    const ACE_INET_Addr to = withPort(peer, defaultDevicePort);
+    serviceLog("网络通信：发送数据 %s\n", addressText(to).c_str());
+    return sendDatagram(to, modeSwitchFrame(mode));
+}
+
 bool sendRemoteOpen(const Route& route, FrameFormat format, std::uint8_t door, int milliseconds, std::uint8_t flag) {
     const auto doorNumber = static_cast<std::uint8_t>(door + 1);
     return sendToDevice(routeFor(format, route), remoteOpenFrame(format, doorNumber, openFor(milliseconds), flag));

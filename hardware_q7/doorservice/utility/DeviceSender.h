@@ -37,6 +37,7 @@ bool sendSwipeAck(const Route& route, std::uint32_t value);
 
 // Always a datagram to the default port.
 bool sendTextCommand(std::string_view text, const ACE_INET_Addr& peer);
+bool sendControlMode(std::uint8_t mode, const ACE_INET_Addr& peer);
 
 // A legacy frame goes as a datagram, whatever the route's channel. Doors count from 0 here.
 bool sendRemoteOpen(const Route& route, FrameFormat format, std::uint8_t door, int milliseconds, std::uint8_t flag);
