@@ -89,14 +89,17 @@ ServiceLog& runLog() {
     return log;
 }
 
+void writeFormatted(const char* format, std::va_list arguments) {
+    runLog().write(platform::vformatText(format, arguments));
+}
+
 } // namespace
 
 void serviceLog(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
-    const std::string message = platform::vformatText(format, arguments);
+    writeFormatted(format, arguments);
     va_end(arguments);
-    runLog().write(message);
 }
 
 void serviceDebugLog(const char* format, ...) {
@@ -104,9 +107,8 @@ void serviceDebugLog(const char* format, ...) {
         return;
     std::va_list arguments;
     va_start(arguments, format);
-    const std::string message = platform::vformatText(format, arguments);
+    writeFormatted(format, arguments);
     va_end(arguments);
-    runLog().write(message);
 }
 
 int openLogFile(const std::string& name) {
