@@ -64,14 +64,23 @@ FileDescriptor lockFolderOf(const std::filesystem::path& file) {
     return folder;
 }
 
+bool holdsAnyOf(std::string_view text, std::string_view characters) {
+    return split(text, characters).size() > 1;
+}
+
+// What would read back as another entry, or as none.
+bool canBeWritten(std::string_view section, std::string_view key, std::string_view value) {
+    return !holdsAnyOf(section, "\r\n]") && !holdsAnyOf(key, "\r\n=") && !key.starts_with(';') &&
+           !key.starts_with('[') && !holdsAnyOf(value, "\r\n");
+}
+
 bool writeEntry(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
-    for (const std::string_view text : {section, key, value}) {
-        if (text.find_first_of("\r\n") != npos)
-            return false;
-    }
+    if (!canBeWritten(section, key, value))
+        return false;
 
     const std::filesystem::path native = nativePath(path);
-    const FileDescriptor lock = lockFolderOf(native);
+    // The folder of the file itself, where a replacement is drafted, also when `path` is a link to it.
+    const FileDescriptor lock = lockFolderOf(std::filesystem::weakly_canonical(native));
     const FileDescriptor file{::open(native.c_str(), O_WRONLY | O_CLOEXEC)};
     if (!file.isOpen())
         return errno == ENOENT && replaceFile(path, planEdit("", section, key, value).text);

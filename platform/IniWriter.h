@@ -6,7 +6,8 @@ namespace platform {
 
 // Sets one entry, adding the key, the section or the file where it is missing. Every other line stays, and a kill
 // at any moment leaves a whole file. Any thread or process may call it.
-// False, with the file as it was, when the file cannot be read or written or a text holds a line break.
+// False, with the file as it was, when the file cannot be read or written, a text holds a line break, the section a
+// `]`, or the key a `=` or a leading `;` or `[`.
 bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value);
 
 } // namespace platform

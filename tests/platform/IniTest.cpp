@@ -78,7 +78,11 @@ TEST(Ini, AWriteKeepsEveryOtherLine) {
         EXPECT_EQ(site.read("a.ini"), after);
         EXPECT_EQ(readIni("a.ini")->find("s", "k"), "42");
     }
-    EXPECT_FALSE(writeIniValue("a.ini", "s", "k", "1\nadmin=1"));
+    for (const auto& [section, key, value] : std::vector<std::array<const char*, 3>>{
+             {"s", "k", "1\nadmin=1"}, {"s", "a=b", "1"}, {"x]y", "k", "1"}, {"s", ";k", "1"}, {"s", "[k", "1"}})
+        EXPECT_FALSE(writeIniValue("a.ini", section, key, value)) << key;
+    EXPECT_TRUE(writeIniValue("a.ini", "\xD5\x5D", "\xD5\x5B", "1")) << "second bytes that look like ] and [";
+    EXPECT_EQ(readIni("a.ini")->find("\xD5\x5D", "\xD5\x5B"), "1");
     EXPECT_FALSE(writeIniValue("missing\\a.ini", "s", "k", "1"));
 }
 
