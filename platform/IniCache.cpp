@@ -36,9 +36,12 @@ std::optional<FileVersion> versionOf(std::string_view path) {
                        std::chrono::seconds{status.st_ctim.tv_sec} + std::chrono::nanoseconds{status.st_ctim.tv_nsec}};
 }
 
-// File times advance in ticks of up to 10 ms, so a second edit right after the first may leave the version as it is.
+// File times advance in ticks, so a second edit right after the first may leave the version as it is. A tick is up
+// to 10 ms here; a time of whole seconds comes from a file system whose ticks may be one or two seconds long.
 bool mayChangeUnnoticed(const FileVersion& version) {
-    return std::chrono::abs(std::chrono::system_clock::now().time_since_epoch() - version.changedAt) < 20ms;
+    const bool isCoarse = version.changedAt % 1s == 0ns;
+    const auto age = std::chrono::abs(std::chrono::system_clock::now().time_since_epoch() - version.changedAt);
+    return age < (isCoarse ? 2s : 20ms);
 }
 
 const auto emptyDocument = std::make_shared<const IniDocument>();
@@ -65,12 +68,6 @@ std::shared_ptr<const IniDocument> readIni(std::string_view path) {
     if (isSettled)
         cache.insert_or_assign(std::string{path}, CachedFile{*version, document});
     return document;
-}
-
-void forgetIni(std::string_view path) {
-    const std::lock_guard guard{cacheLock};
-    if (const auto cached = cache.find(path); cached != cache.end())
-        cache.erase(cached);
 }
 
 } // namespace platform

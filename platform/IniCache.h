@@ -11,8 +11,4 @@ namespace platform {
 // one stat. Callable from any thread.
 std::shared_ptr<const IniDocument> readIni(std::string_view path);
 
-// Makes the next read parse the file again. For a writer: on file systems whose times advance by whole seconds, an
-// edit of the same size soon after the last could go unnoticed.
-void forgetIni(std::string_view path);
-
 } // namespace platform

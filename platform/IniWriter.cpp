@@ -1,7 +1,6 @@
 #include "platform/IniWriter.h"
 
 #include "platform/File.h"
-#include "platform/IniCache.h"
 #include "platform/IniLine.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -74,7 +73,9 @@ bool canBeWritten(std::string_view section, std::string_view key, std::string_vi
            !key.starts_with('[') && !holdsAnyOf(value, "\r\n");
 }
 
-bool writeEntry(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
+} // namespace
+
+bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
     if (!canBeWritten(section, key, value))
         return false;
 
@@ -93,14 +94,6 @@ bool writeEntry(std::string_view path, std::string_view section, std::string_vie
         return replaceFile(path, content->replace(edit.at, edit.size, edit.text));
     edit.text.resize(edit.size, ' ');
     return std::cmp_equal(::pwrite(file.get(), edit.text.data(), edit.size, static_cast<off_t>(edit.at)), edit.size);
-}
-
-} // namespace
-
-bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
-    const bool isWritten = writeEntry(path, section, key, value);
-    forgetIni(path);
-    return isWritten;
 }
 
 } // namespace platform
