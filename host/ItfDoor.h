@@ -59,8 +59,8 @@ public:
 
     // The high 16 bits of `door` go to the controller as an extra byte. Operations 1 to 3 and 5 to 7 send fixed
     // action words; any other opens for the configured time. Any answer but an error frame is a success. Where the
-    // site opens doors by address, one of the form "a.b.c.d:port" gets its frame from the door service, and no answer
-    // is awaited.
+    // site opens doors by address, an address holding ':' must be "a.b.c.d:port": its frame goes through the door
+    // service, and no answer is awaited.
     virtual int openDoor(const std::string& address, int door, int operation, ICommunicator* comm) = 0;
 
     virtual int setTime(const std::string& board, platform::Time time, ICommunicator* comm) = 0;

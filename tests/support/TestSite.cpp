@@ -2,6 +2,7 @@
 
 #include "host/TQEnvironment.h"
 #include "platform/LoadedModules.h"
+#include "platform/Path.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -43,7 +44,7 @@ fs::path TestSite::writeScript(const fs::path& file, const std::string& lines) c
 }
 
 void putFirstOnPath(const fs::path& folder) {
-    host::TQEnvironment::AddEnvVariable("PATH", folder.native() + ":/usr/bin:/bin");
+    host::TQEnvironment::AddEnvVariable("PATH", platform::pathText(folder) + ":/usr/bin:/bin");
 }
 
 std::ptrdiff_t threadCount() {

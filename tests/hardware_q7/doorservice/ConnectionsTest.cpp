@@ -97,7 +97,7 @@ TEST_F(Connections, ConnectionsMayEndFromBothSidesWhileWorkersAnswerThem) {
 
 TEST_F(Connections, WithoutDescriptorsTheListenerWaitsAndThenGoesOn) {
 #ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "UBSan needs descriptors of its own; this runs under ThreadSanitizer";
+    GTEST_SKIP() << "AddressSanitizer and UBSan need descriptors of their own; this runs under ThreadSanitizer";
 #endif
     const char* const failure = "accept client fail, error code = 24";
     start();
