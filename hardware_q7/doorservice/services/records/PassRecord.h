@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Q7 {
+
+// A date and time as the databases take it.
+struct DateTime {
+    std::int32_t year = 1900; // full year
+    std::int32_t month = 1;   // 1 to 12
+    std::int32_t day = 1;
+    std::int32_t hour = 0;
+    std::int32_t minute = 0;
+    std::int32_t second = 0;
+    std::int32_t fraction = 0;
+    std::int32_t precision = 0;
+};
+
+// The controller's part of a record. Every text is GBK.
+struct DeviceBlock {
+    std::string deviceId;
+    std::string resultCode; // decimal
+    std::string logTime;    // the controller's own time, as sent
+    std::string reader;
+    std::string door;
+    std::string direction; // "1" in, "2" out
+    std::string deviceName;
+    std::string recordType;
+    std::string eventType;
+    std::string listField15; // of the card's list entry
+    std::string listField9;
+    std::string cardNoExt;
+    std::string listField1;
+};
+
+// One attempt to pass: who, where, when, what the controller said and what the service decided. A value: copies
+// travel to the storing threads. Every text is GBK, and its length counts bytes.
+struct PassRecord {
+    bool valid = true;
+    DateTime passTime; // local time of the record's making
+    std::string timeText;  // the same, "%Y-%m-%d %H:%M:%S"
+    std::string timeStamp; // the same, "%Y%m%d%H%M%S"
+    std::string info;      // where it came from
+    std::string cardNo;    // card or ID number
+    std::string validFrom;
+    std::string name;
+    std::string sex;
+    std::string nation;
+    std::string birthday;
+    std::string address;
+    std::string validTo;
+    std::string issuer;
+    std::string idCardExtra;
+    std::string verdictText; // each verdict word followed by ";"
+    std::string openKind;    // "0", "1", "2", "9" or other
+    std::string remark;
+    DeviceBlock device;
+    std::uint32_t ackNo = 0; // 0 for none
+};
+
+} // namespace Q7
