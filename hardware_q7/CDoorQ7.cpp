@@ -78,6 +78,7 @@ CDoorQ7::~CDoorQ7() {
 bool CDoorQ7::initialize_impl() {
     if (serviceEnabled) {
         serviceRunning = true;
+        clearStopAsked();
         serviceThread = std::thread{&CDoorQ7::doorServiceThread, this};
     }
     if (!platform::fileExists(decoderLibraryFile))

@@ -30,6 +30,7 @@ BizHandler& BizHandler::instance() {
 void BizHandler::stop() {
     serviceLog("BizHandler::stop called\n");
     serviceRunning = false;
+    markStopAsked();
     ACE_DEBUG((LM_DEBUG, "(%P|%t) exiting\n"));
 
     std::unique_lock held{stateLock};

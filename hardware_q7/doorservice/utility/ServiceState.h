@@ -9,6 +9,12 @@ namespace Q7 {
 // Cleared by a stop, and when the service ends for any other reason. Every loop and long wait looks at it.
 extern std::atomic<bool> serviceRunning;
 
+// A stop marks when it was asked; start-up clears the mark. From two seconds after the mark, every HTTP request and
+// database wait fails at once, so that a server that does not answer cannot hold up the stop.
+void markStopAsked();
+void clearStopAsked();
+bool waitsMustEnd();
+
 // Whether the run log gets the debug lines.
 extern std::atomic<bool> serviceDebug;
 

@@ -29,6 +29,7 @@ protected:
     void launch(const std::string& settings = "") {
         site.write("config.ini", port.serviceSettings() + settings + "\n[tts]\nenabled=0\n");
         serviceRunning = true;
+        clearStopAsked();
         result = std::async(std::launch::async, [this] { return service.runProcess(true, true); });
     }
 

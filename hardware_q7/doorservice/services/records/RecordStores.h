@@ -1,0 +1,12 @@
+#pragma once
+
+#include "hardware_q7/doorservice/services/records/RecordBatch.h"
+
+namespace Q7 {
+
+// The stores of `[common] save-type` 1 and 2. Each says what became of every record; it keeps nothing of a failed
+// batch, so that the caller can keep it for sending again.
+RecordFates saveRecordsToDb(const RecordBatch& batch);
+RecordFates sendRecordsToUrl(const RecordBatch& batch);
+
+} // namespace Q7
