@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+// The service's outbound HTTP: lists into files, answers into texts, forms to the online-verification URL. Each
+// call blocks its thread for the whole exchange, within time-outs and a size limit, and shares nothing with others.
+// From `waitsMustEnd()` on, every call fails at once. Only http and https URLs are requested, also on a redirect.
+// An answer beyond 1 MiB fails, a list beyond 64 MiB.
+namespace Q7::HttpClient {
+
+// GETs the URL and replaces the local file with the body of a 200 answer, only once the whole body has come.
+// 0, or -1 with the file as it was. The outcome goes to standard output, without the URL's user information.
+int downloadToFile(const std::string& url, const std::string& localPath);
+
+// GETs the URL and appends the body of a 200 answer to `text`. 0, or -1 with `text` as it was.
+int getHttpString(const std::string& url, std::string& text);
+
+// POSTs the URL-encoded form to `[common] online-url` within `[common] online-timeouts` milliseconds. The answer's
+// lines, each followed by CR LF, whatever its status; empty on any failure. Nothing is logged.
+std::string postForm(const std::string& body);
+
+} // namespace Q7::HttpClient

@@ -1,0 +1,93 @@
+#include "hardware_q7/doorservice/utility/UrlText.h"
+
+#include "platform/Text.h"
+
+namespace Q7 {
+namespace {
+
+constexpr std::string_view schemeEnd = "//";
+
+bool isUnreserved(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || platform::isDigit(c) || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+// The user information ends at the last "@" before the path, since a password may hold one.
+std::size_t userInfoEnd(std::string_view authority) {
+    return authority.rfind('@');
+}
+
+} // namespace
+
+std::string withoutUserInfo(std::string_view url) {
+    const std::size_t scheme = url.find(schemeEnd);
+    if (scheme == std::string_view::npos)
+        return std::string{url};
+    const std::size_t start = scheme + schemeEnd.size();
+    const std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    std::size_t at = userInfoEnd(authority);
+    // A password with a raw "/" cuts the authority short, before a port that is not a number.
+    const std::size_t colon = authority.find(':');
+    if (at == std::string_view::npos && colon != std::string_view::npos &&
+        !platform::parseUnsigned(authority.substr(colon + 1)))
+        at = userInfoEnd(url.substr(start, url.find_first_of("?#", start) - start));
+    if (at == std::string_view::npos)
+        return std::string{url};
+    return std::string{url.substr(0, start)}.append(url.substr(start + at + 1));
+}
+
+std::string percentEncoded(std::string_view value) {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : value) {
+        if (isUnreserved(c)) {
+            encoded += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            encoded.append({'%', digits[byte >> 4], digits[byte & 0x0F]});
+        }
+    }
+    return encoded;
+}
+
+std::string FormTarget::url() const {
+    std::string text = secure ? "https://" : "http://";
+    if (!userInfo.empty())
+        text.append(userInfo).append("@");
+    text += server;
+    if (port != 0)
+        text.append(":").append(std::to_string(port));
+    return text.append(object);
+}
+
+std::optional<FormTarget> formTarget(std::string_view url) {
+    const std::size_t scheme = url.find(schemeEnd);
+    if (scheme == std::string_view::npos)
+        return std::nullopt;
+    const std::string schemeText = platform::toLowerAscii(url.substr(0, scheme));
+    if (schemeText != "http:" && schemeText != "https:")
+        return std::nullopt;
+
+    FormTarget target;
+    target.secure = schemeText == "https:";
+    std::string_view rest = url.substr(scheme + schemeEnd.size());
+    const std::size_t slash = rest.find('/');
+    target.object = slash == std::string_view::npos ? "/" : std::string{rest.substr(slash)};
+    std::string_view serverPart = rest.substr(0, slash);
+
+    if (const std::size_t at = userInfoEnd(serverPart); at != std::string_view::npos) {
+        target.userInfo = serverPart.substr(0, at);
+        serverPart.remove_prefix(at + 1);
+    }
+    // An IPv6 address stands in brackets, and its colons are not the port's.
+    const std::size_t nameEnd = serverPart.starts_with('[') ? serverPart.find(']') : 0;
+    const std::size_t colon = serverPart.find(':', nameEnd == std::string_view::npos ? 0 : nameEnd);
+    target.server = serverPart.substr(0, colon);
+    if (colon != std::string_view::npos) {
+        const std::string_view portText = serverPart.substr(colon + 1);
+        target.port = static_cast<std::uint16_t>(platform::leadingInteger(portText.substr(0, portText.find(':'))));
+    }
+    return target;
+}
+
+} // namespace Q7
