@@ -83,4 +83,8 @@ std::string postForm(const std::string& body) {
     return answer ? crLfLines(answer->body) : std::string{};
 }
 
+std::optional<HttpAnswer> getAnswer(const std::string& url) {
+    return exchange({url, std::nullopt, false}, textLimits);
+}
+
 } // namespace Q7::HttpClient

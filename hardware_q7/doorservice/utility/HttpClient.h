@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hardware_q7/doorservice/utility/HttpTransfer.h"
+
+#include <optional>
 #include <string>
 
 // The service's outbound HTTP: lists into files, answers into texts, forms to the online-verification URL. Each
@@ -18,5 +21,9 @@ int getHttpString(const std::string& url, std::string& text);
 // POSTs the URL-encoded form to `[common] online-url` within `[common] online-timeouts` milliseconds. The answer's
 // lines, each followed by CR LF, whatever its status; empty on any failure. Nothing is logged.
 std::string postForm(const std::string& body);
+
+// GETs the URL within the limits of `getHttpString`, and follows no redirect: the answer of any status, or nothing
+// when none came whole. Nothing is written out.
+std::optional<HttpAnswer> getAnswer(const std::string& url);
 
 } // namespace Q7::HttpClient
