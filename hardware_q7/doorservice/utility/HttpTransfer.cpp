@@ -62,7 +62,7 @@ int noteProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl
         progress.moved = downloaded + uploaded;
         progress.lastMove = Clock::now();
     }
-    return waitsMustEnd() ? 1 : 0;
+    return 0;
 }
 
 HeaderList formHeaders() {
