@@ -35,6 +35,28 @@ PassRecord parse(std::string_view text, bool isHttp = false) {
     return PassRecord::fromReport(peer, asBytes(text), isHttp);
 }
 
+// A controller's ID-card block: the card's text in UCS-2 at the card's offsets, no photo, and the extension text.
+std::string idCardBlock(std::string_view extension, std::u16string_view name = u"张三") {
+    std::string block(1295, '\0');
+    block.replace(0, 3, "\xAA\xAA\xAA");
+    const auto put = [&](std::size_t at, std::u16string_view text) {
+        for (const char16_t c : text) {
+            block[14 + at++] = static_cast<char>(c & 0xFF);
+            block[14 + at++] = static_cast<char>(c >> 8);
+        }
+    };
+    put(0, name);
+    put(30, u"1");
+    put(32, u"01");
+    put(36, u"19900101");
+    put(52, u"北京市");
+    put(122, u"110101199001011234");
+    put(158, u"公安局");
+    put(188, u"20200101");
+    put(204, u"20400101");
+    return block + std::string{extension} + '\0';
+}
+
 class ReportParser : public testing::Test {
 protected:
     ReportParser() {
@@ -87,6 +109,30 @@ TEST_F(ReportParser, TheLengthDecidesBetweenTextAndIdCardBlock) {
     EXPECT_FALSE(parse(std::string_view{longText}.substr(0, 2000)).valid);
     EXPECT_THAT(log(), HasSubstr("非法数据被忽略：配置限制=2000，长度=2000，数据=37377C787C44202020"));
     EXPECT_EQ(parse(longText, true).cardNo, "77");
+}
+
+TEST_F(ReportParser, AnIdCardBlockGivesThePersonAndItsExtensionTheDevice) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"88|x|DEV1|0|t|1|2|1||||1234567890abcdef||||5",
+         "card=110101199001011234 info=DEV1-10.0.0.7:5000 name=张三 sex=男 birthday=1990-01-01 open=0 id=DEV1 "
+         "device=DEV1 result=0 time=t reader=1 door=2 direction=1 ext=1234567890abcdef ack=5 valid=1"},
+        {"Gate", "card=110101199001011234 info=Gate-10.0.0.7:5000 name=张三 sex=男 birthday=1990-01-01 valid=1"},
+        {"|||||||||||0000000000000000", "card=110101199001011234 info=-10.0.0.7:5000 name=张三 sex=男 "
+                                        "birthday=1990-01-01 valid=1"},
+    };
+    for (const auto& [extension, expected] : cases)
+        EXPECT_EQ(summary(parse(idCardBlock(extension))), expected) << extension;
+
+    const PassRecord record = parse(idCardBlock(""));
+    EXPECT_EQ(record.nation + "/" + record.address + "/" + record.issuer + "/" + record.validFrom + "/" +
+                  record.validTo,
+              "汉/北京市/公安局/20200101/20400101");
+    EXPECT_EQ(summary(parse(idCardBlock("88|x|D", u""))), "valid=0");
+
+    // Its size alone makes a message an ID-card block, from 1294 to 1999 bytes.
+    const std::string block = idCardBlock("");
+    EXPECT_EQ(parse(std::string_view{block}.substr(0, 1294)).cardNo, "110101199001011234");
+    EXPECT_EQ(parse(block + std::string(1999 - block.size(), 'x')).cardNo, "110101199001011234");
 }
 
 TEST_F(ReportParser, TheWhiteListFillsThePerson) {
