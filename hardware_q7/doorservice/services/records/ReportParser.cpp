@@ -1,3 +1,4 @@
+#include "hardware_q7/doorservice/idcard/IdCardReport.h"
 #include "hardware_q7/doorservice/services/lists/WhiteListFields.h"
 #include "hardware_q7/doorservice/services/records/PassRecord.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
@@ -127,9 +128,43 @@ void parseText(PassRecord& record, std::string_view text, std::string_view peerT
     record.valid = isValidCardNo(record.cardNo);
 }
 
-// Waits for the ID-card block parser.
-void parseIdCardBlock(PassRecord& record, Bytes /*block*/, std::string_view /*peerText*/) {
-    record.valid = false;
+std::string textOf(std::span<const char> field) {
+    return std::string{platform::upToZero(std::string_view{field.data(), field.size()})};
+}
+
+// "YYYYMMDD" as "YYYY-MM-DD"; any other text as it is.
+std::string dateText(const std::string& date) {
+    constexpr std::size_t compactDateSize = 8;
+    if (date.size() != compactDateSize)
+        return date;
+    return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+}
+
+void parseIdCardBlock(PassRecord& record, Bytes block, std::string_view peerText) {
+    host::PERSONINFOA person{};
+    std::string reportText;
+    if (handleIdCardReport(block, person, &reportText) != 0)
+        return;
+    if (reportText.find('|') == std::string::npos) {
+        record.info = reportText + "-" + std::string{peerText};
+    } else {
+        constexpr std::string_view noExtension = "0000000000000000";
+        const std::vector<std::string> fields = fieldsOf(reportText, fieldCount);
+        fillDevice(record, fields, peerText);
+        if (fields[cardNoExtField] != noExtension)
+            setIfGiven(record.device.cardNoExt, fields[cardNoExtField]);
+    }
+    record.cardNo = textOf(person.idNumber);
+    record.name = textOf(person.name);
+    record.sex = textOf(person.sex);
+    record.nation = textOf(person.nation);
+    record.idCardExtra = textOf(person.extra);
+    record.birthday = dateText(textOf(person.birth));
+    record.address = textOf(person.address);
+    record.validFrom = textOf(person.validFrom);
+    record.validTo = textOf(person.validTo);
+    record.issuer = textOf(person.issuer);
+    record.valid = true;
 }
 
 void logParsed(const PassRecord& record, std::size_t length) {

@@ -145,13 +145,15 @@ std::string encodeRecords(const RecordBatch& records) {
 }
 
 std::optional<RecordBatch> decodeRecords(std::string_view text) {
-    if (!text.starts_with(firstLine) || !text.ends_with('\n'))
+    if (!text.starts_with(firstLine))
         return std::nullopt;
     text.remove_prefix(firstLine.size());
-    text.remove_suffix(1);
     RecordBatch records;
     if (text.empty())
         return records;
+    if (!text.ends_with('\n'))
+        return std::nullopt;
+    text.remove_suffix(1);
     for (const std::string_view line : platform::split(text, "\n")) {
         auto record = decodeRecord(line);
         if (!record)
@@ -181,7 +183,8 @@ bool UnsentFolder::refuse(const RecordBatch& batch) {
     const std::lock_guard guard{lock};
     createFolders(folder);
     const std::string name = refusedFile();
-    auto records = decodeRecords(platform::readFile(name).value_or(std::string{firstLine})).value_or(RecordBatch{});
+    const std::string earlier = platform::readFile(name).value_or(std::string{firstLine});
+    auto records = decodeRecords(earlier).value_or(RecordBatch{});
     records.insert(records.end(), batch.begin(), batch.end());
     if (platform::replaceFile(name, encodeRecords(records))) {
         serviceLog("错误：%zu条记录被拒绝保存，已存入%s，不再重发\n", batch.size(), name.c_str());
@@ -199,7 +202,8 @@ std::vector<std::string> UnsentFolder::files() const {
 }
 
 std::optional<RecordBatch> UnsentFolder::read(const std::string& file) const {
-    auto records = decodeRecords(platform::readFile(file).value_or(""));
+    const std::string text = platform::readFile(file).value_or("");
+    auto records = decodeRecords(text);
     if (!records) {
         serviceLog("错误：待重发记录文件%s无法读取，已改名为%s.bad\n", file.c_str(), file.c_str());
         const std::lock_guard guard{lock};
