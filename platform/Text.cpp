@@ -100,6 +100,17 @@ std::string toLowerAscii(std::string_view text) {
     return lower;
 }
 
+std::string_view cutAtCharacter(std::string_view text, std::size_t size) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + characterLength(text, end);
+        if (next > size)
+            break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
 std::string_view trimText(std::string_view text) {
     constexpr std::string_view blanks = " \t\n\v\f\r\a\b";
     const std::size_t first = text.find_first_not_of(blanks);

@@ -27,6 +27,9 @@ std::string fillTemplate(std::string_view text, const std::vector<std::string>& 
 
 std::string toLowerAscii(std::string_view text);
 
+// The longest start of the text that has at most `size` bytes and ends with a whole character.
+std::string_view cutAtCharacter(std::string_view text, std::size_t size);
+
 // Without the white space, bells and backspaces at both ends.
 std::string_view trimText(std::string_view text);
 
