@@ -1,4 +1,5 @@
 find_package(CLI11 REQUIRED)
+find_package(ODBC REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(Threads REQUIRED)
 
