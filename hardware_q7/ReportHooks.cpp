@@ -4,12 +4,14 @@
 #include "hardware_q7/HookSettings.h"
 #include "hardware_q7/SwipeText.h"
 #include "hardware_q7/protocol/CodeTables.h"
+#include "hardware_q7/protocol/IdCardBlock.h"
 #include "hardware_q7/protocol/ReportHeader.h"
 #include "host/CardId.h"
 #include "host/EventManager.h"
 #include "host/FileCopy.h"
 #include "host/HostDatabase.h"
 #include "host/HostEvents.h"
+#include "host/IdCardFunctions.h"
 #include "host/Log.h"
 #include "host/TQString.h"
 #include "host/Translation.h"
@@ -59,6 +61,48 @@ Reading readSwipe(Bytes message) {
     std::string& number = reading.fields[SwipeFields::number];
     if (icBlockMode() == 1 && number.size() == blockSize)
         number.resize(blockModeSize);
+    reading.device = reading.fields[SwipeFields::device];
+    return reading;
+}
+
+std::string textOf(const auto& field) {
+    return std::string{platform::upToZero(std::string_view{field.data(), field.size()})};
+}
+
+std::string birthDateOf(const std::string& birth) {
+    constexpr std::size_t dateSize = 8;
+    if (birth.size() != dateSize)
+        return birth;
+    return birth.substr(0, 4) + '-' + birth.substr(4, 2) + '-' + birth.substr(6, 2);
+}
+
+// A request that came as HTTP is never an ID card, however long.
+bool isIdCardBlock(Bytes message, bool isHttp) {
+    return !isHttp && message.size() >= IdCardBlock::cardSize;
+}
+
+// Nothing when the host's parser refuses the block.
+std::optional<Reading> readIdCardBlock(Bytes message) {
+    host::PERSONINFOA card{};
+    std::string extension;
+    if (host::parseInfo(card, message, extension) != 0)
+        return std::nullopt;
+    Reading reading;
+    const std::string idNumber = textOf(card.idNumber);
+    reading.fields[SwipeFields::number] = idNumber;
+    takeSwipeFields(reading.fields, extension);
+    reading.person = {textOf(card.name),
+                      textOf(card.sex),
+                      textOf(card.nation),
+                      birthDateOf(textOf(card.birth)),
+                      idNumber,
+                      textOf(card.address),
+                      textOf(card.issuer),
+                      textOf(card.validFrom),
+                      textOf(card.validTo)};
+    // The number comes from the network, and only a plain name may become part of a file name.
+    if (platform::isPlainName(idNumber))
+        reading.photoPath = ".\\img\\" + idNumber + ".bmp";
     reading.device = reading.fields[SwipeFields::device];
     return reading;
 }
@@ -181,12 +225,17 @@ int askHostVerification(const ACE_INET_Addr& peer, Bytes report, bool /*isHttp*/
     return host::TQString::GetBool(offer.attributes["success"]) ? 0 : -1;
 }
 
-int RptMsgHandler_SyncMsgHandler(int kind, Bytes message, std::string_view peerText, bool isUdp, bool /*isHttp*/) {
+int RptMsgHandler_SyncMsgHandler(int kind, Bytes message, std::string_view peerText, bool isUdp, bool isHttp) {
     if (hookSettings().appSyncMsgHandler == 0)
         return 0;
     host::setThreadBizId(host::allocBizId());
-    Reading reading = isReportKind(kind) ? readReport(kind, message) : readSwipe(message);
-    handleReading(kind, reading, peerText, isUdp);
+    std::optional<Reading> reading;
+    if (isIdCardBlock(message, isHttp))
+        reading = readIdCardBlock(message);
+    else
+        reading = isReportKind(kind) ? readReport(kind, message) : readSwipe(message);
+    if (reading)
+        handleReading(kind, *reading, peerText, isUdp);
     return 0;
 }
 

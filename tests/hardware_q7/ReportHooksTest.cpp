@@ -1,5 +1,6 @@
 #include "hardware_q7/ReportHooks.h"
 
+#include "hardware_q7/doorservice/idcard/IdCardReport.h"
 #include "hardware_q7/protocol/ReportHeader.h"
 #include "host/EventManager.h"
 #include "host/HostEvents.h"
@@ -7,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <mutex>
 
 namespace Q7 {
@@ -221,6 +223,60 @@ TEST_F(ReportHooks, ReportsOfOtherKindsAreTracedAndReadNoFurtherThanTheyReach) {
     EXPECT_THAT(events.taken(), ElementsAre("207 65537 7"));
     EXPECT_THAT(site.hostLog(), HasSubstr("Q7::RptMsgHandler_SyncMsgHandler ignore connection check msg, cmd=4"));
     EXPECT_THAT(site.hostLog(), HasSubstr("Q7::RptMsgHandler_SyncMsgHandler ignore msg, cmd=5"));
+}
+
+// A block as a controller sends it for a resident ID card, with this number, fields padded with blanks as on the
+// card, no photo, and behind it the controller's text.
+OwnedBytes idCardBlock(std::u16string_view idNumber, std::string_view extension) {
+    OwnedBytes block(1295, 0);
+    block[0] = block[1] = block[2] = 0xAA;
+    const auto put = [&](std::size_t at, std::size_t width, std::u16string_view text) {
+        for (std::size_t index = 0; index < width / 2; ++index) {
+            const char16_t unit = index < text.size() ? text[index] : u' ';
+            block.at(14 + at + 2 * index) = static_cast<std::uint8_t>(unit & 0xFFU);
+            block.at(14 + at + 2 * index + 1) = static_cast<std::uint8_t>(unit >> 8U);
+        }
+    };
+    put(0, 30, u"张三");
+    put(30, 2, u"1");
+    put(32, 4, u"01");
+    put(36, 16, u"19491231");
+    put(52, 70, u"北京市");
+    put(122, 36, idNumber);
+    put(158, 30, u"北京市公安局");
+    put(188, 16, u"20200101");
+    put(204, 16, u"20400101");
+    put(220, 36, u"");
+    block.insert(block.end(), extension.begin(), extension.end());
+    return block;
+}
+
+TEST_F(ReportHooks, AnIdCardBlockGivesItsHolderAndAPhotoOnlyForAPlainNumber) {
+    configure("notify_2nd_read_event=1\nnotify_card_read_event=1");
+    serveHostIdCardFunctions();
+    site.write("img/11010519491231002X.bmp", "BM photo");
+    const OwnedBytes block = idCardBlock(u"11010519491231002X", "x|3|7|0|2024-03-09 07:05:30|1|2|2|Gate");
+    RptMsgHandler_SyncMsgHandler(0, block, "127.0.0.1:5000", true, false);
+    const std::string person = "张三,男,汉,1949-12-31,11010519491231002X,北京市,北京市公安局,20200101,20400101,,,2,";
+    EXPECT_THAT(events.taken(), ElementsAre("209 16777215 513", "1002 0 | " + person,
+                                            "206 11010519491231002X r0 d1 dir2 ok1 成功/3/2024-03-09 07:05:30 "
+                                            "[结果=成功,设备=Gate(7),应用=3,来源=127.0.0.1:5000] id7 0,2 "
+                                            "127.0.0.1:5000 Gate udp | " +
+                                                person));
+    EXPECT_EQ(site.read("img/P11010519491231002X.bmp"), "BM photo");
+
+    // "img\P" and ".\img\" before this number name a file in the site's folder.
+    site.write("outside12345678.bmp", "not a photo");
+    std::filesystem::create_directories("img/P..");
+    RptMsgHandler_SyncMsgHandler(0, idCardBlock(u"../outside12345678", ""), "127.0.0.1:5000", true, false);
+    EXPECT_THAT(events.taken(), testing::Contains(HasSubstr("1002 0 | 张三,男,汉,1949-12-31,../outside12345678,")));
+    EXPECT_FALSE(std::filesystem::exists("img/P../outside12345678.bmp"));
+
+    // Refused by the parser, it gives nothing; as a request, it is a swipe.
+    RptMsgHandler_SyncMsgHandler(0, OwnedBytes(1294, 0), "127.0.0.1:5000", true, false);
+    EXPECT_THAT(events.taken(), IsEmpty());
+    RptMsgHandler_SyncMsgHandler(0, block, "127.0.0.1:5000", true, true);
+    EXPECT_THAT(events.taken(), ElementsAre("209 0 1", HasSubstr("206 \xAA\xAA\xAA r-1")));
 }
 
 } // namespace
