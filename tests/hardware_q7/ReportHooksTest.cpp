@@ -4,6 +4,8 @@
 #include "hardware_q7/protocol/ReportHeader.h"
 #include "host/EventManager.h"
 #include "host/HostEvents.h"
+#include "platform/DbConnection.h"
+#include "platform/DbStatement.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
@@ -103,6 +105,22 @@ protected:
 };
 
 constexpr const char* noPerson = ",,,,,,,,,,,,";
+
+// The rows of data/host.db that `query` selects, each as its `columns` texts between "|".
+std::vector<std::string> hostRows(std::string_view query, int columns) {
+    const std::string file = (std::filesystem::current_path() / "data/host.db").string();
+    platform::odbc::Connection connection{"Driver=SQLite3;Database=" + file + ";", {}};
+    platform::odbc::Statement statement{connection, query};
+    statement.execute();
+    std::vector<std::string> rows;
+    while (statement.fetch()) {
+        std::string row = statement.text(0).value_or("NULL");
+        for (int column = 1; column < columns; ++column)
+            row += '|' + statement.text(column).value_or("NULL");
+        rows.push_back(row);
+    }
+    return rows;
+}
 
 TEST_F(ReportHooks, WithoutTheSettingTheMessageHookDoesNothing) {
     site.write("config/static.ini", "[q7]\nnotify_card_read_event=1\nnotify_2nd_read_event=1\ndirect-save=1");
@@ -277,6 +295,48 @@ TEST_F(ReportHooks, AnIdCardBlockGivesItsHolderAndAPhotoOnlyForAPlainNumber) {
     EXPECT_THAT(events.taken(), IsEmpty());
     RptMsgHandler_SyncMsgHandler(0, block, "127.0.0.1:5000", true, true);
     EXPECT_THAT(events.taken(), ElementsAre("209 0 1", HasSubstr("206 \xAA\xAA\xAA r-1")));
+}
+
+TEST_F(ReportHooks, TwoDirectionSignalsInTimeLogAPassUnlessACardWasJustRead) {
+    configure("dir-signals=1;2");
+    const auto at = [](int second) { platform::setClock(test::saturdayMorning + std::chrono::seconds{second}); };
+    const auto rise = [&](int second, std::string_view device, int number) {
+        at(second);
+        signal(std::to_string(1 << (number - 1)) + ";0|" + std::string{device} + "|x");
+    };
+    rise(0, "a", 1), rise(1, "a", 2);
+    rise(0, "b", 2), rise(1, "b", 1);
+    rise(0, "c", 1), rise(5, "c", 2), rise(6, "c", 1);
+    rise(0, "e", 1), rise(2, "e", 1), rise(4, "e", 2);
+    at(0), swipe("123|1|d|0");
+    rise(3, "d", 1), rise(4, "d", 2), rise(20, "d", 1), rise(21, "d", 2);
+
+    EXPECT_THAT(hostRows("select device, direction, category, type, person, result, source, operator_id, "
+                         "operator_name, read_time, card, remark from card_read_log order by id",
+                         12),
+                ElementsAre("a|1|door|5|系统|1|3|0|local|2024-03-09 07:05:31.000||",
+                            "b|2|door|5|系统|1|3|0|local|2024-03-09 07:05:31.000||",
+                            "c|2|door|5|系统|1|3|0|local|2024-03-09 07:05:36.000||",
+                            "e|1|door|5|系统|1|3|0|local|2024-03-09 07:05:34.000||",
+                            "d|1|door|5|系统|1|3|0|local|2024-03-09 07:05:51.000||"));
+    const std::string lines = site.read("signal.txt");
+    EXPECT_THAT(lines, testing::StartsWith(
+                           "2024-03-09 07:05:30 控制器a 信号1触发\r\n2024-03-09 07:05:31 控制器a 信号2触发\r\n"));
+    EXPECT_EQ(test::countOf("\r\n", lines), 14);
+}
+
+TEST_F(ReportHooks, HoldersOfIdNumbersAreStoredWithTheSetting) {
+    configure("direct-save=2\ndirect-save-org-name=总部");
+    serveHostIdCardFunctions();
+    swipe("255-李四-110105194912310038-K|1|7|0||||2");
+    RptMsgHandler_SyncMsgHandler(0, idCardBlock(u"11010519491231002X", ""), "127.0.0.1:5000", true, false);
+    swipe("12345678901234567|1|7|0");
+    EXPECT_THAT(hostRows("select number, mode, organisation, photo_path, name, sex, nation, birth, address, issuer, "
+                         "valid_from, valid_to, block_text, block_key from id_card_holder order by number",
+                         14),
+                ElementsAre("11010519491231002X|2|总部|.\\img\\11010519491231002X.bmp|张三|男|汉|1949-12-31|北京市|"
+                            "北京市公安局|20200101|20400101||",
+                            "110105194912310038|2|总部||李四|男||1949-12-31|||||K|000000ff"));
 }
 
 } // namespace
