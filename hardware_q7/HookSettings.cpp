@@ -1,6 +1,7 @@
 #include "hardware_q7/HookSettings.h"
 
 #include "host/Profile.h"
+#include "platform/Text.h"
 
 namespace Q7 {
 namespace {
@@ -38,7 +39,8 @@ int icBlockMode() {
 
 std::string directSaveOrgName() {
     constexpr std::size_t maxSize = 1023;
-    return host::kspGetPrivateProfileString("q7", "direct-save-org-name", "", host::staticIniFile).substr(0, maxSize);
+    const std::string name = host::kspGetPrivateProfileString("q7", "direct-save-org-name", "", host::staticIniFile);
+    return std::string{platform::cutAtCharacter(name, maxSize)};
 }
 
 int notifyIdNumberRead() {
