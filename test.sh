@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds with warnings as errors and runs the tests under the sanitizers.
 # Arguments go to ctest: ./test.sh -R Exchange
+# The database tests run against SQLite and against a throw-away PostgreSQL server on 127.0.0.1.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 source scripts/packages.sh
@@ -17,5 +18,5 @@ fixed_addresses=(setarch --addr-no-randomize)
 for preset in asan tsan; do
     cmake --preset "$preset"
     cmake --build --preset "$preset"
-    "${fixed_addresses[@]}" ctest --preset "$preset" --parallel "$(nproc)" "$@"
+    scripts/with-postgres.sh "${fixed_addresses[@]}" ctest --preset "$preset" --parallel "$(nproc)" "$@"
 done

@@ -1,5 +1,6 @@
 find_package(CLI11 REQUIRED)
 find_package(CURL REQUIRED)
+find_package(ODBC REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(Threads REQUIRED)
 

@@ -11,9 +11,7 @@ extern const ReadOnce<int> fingerCardOffset;
 // Whether the host's "card-right" rows follow the rights that are written and deleted.
 extern const ReadOnce<int> maintainCardRight;
 
-// The seconds after a card read in which a pass that only signals show is not logged.
-extern const ReadOnce<int> dirSignalIgnoreScan;
-
+// Also those of the report hooks.
 void readLoadTimeSettings();
 
 } // namespace Q7

@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 namespace host {
@@ -17,6 +18,7 @@ constexpr std::uint64_t sizeLimit = std::uint64_t{16} << 20U;
 
 std::mutex logLock; // held from a line's write to the renaming that it may cause
 thread_local int threadBizId = 0;
+std::atomic<int> lastBizId = 0;
 
 // The file is opened for each line, because a command may run beside the serving process and rename it.
 void appendLine(const std::string& text) {
@@ -47,6 +49,13 @@ void DebugTrace(int level, const char* format, ...) {
 
 int getThreadBizId() {
     return threadBizId;
+}
+
+int allocBizId() {
+    int id = ++lastBizId;
+    while (id == 0)
+        id = ++lastBizId;
+    return id;
 }
 
 void setThreadBizId(int id) {

@@ -19,6 +19,8 @@ void write(LogLevel level, std::string_view text, const char* file = __builtin_F
 
 // The number that ties the trace lines of one piece of work together; 0 until the thread sets one.
 int getThreadBizId();
+// A number that no earlier call in this process gave, never 0.
+int allocBizId();
 void setThreadBizId(int id);
 
 // Logs the start and the end of its own life.

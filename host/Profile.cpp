@@ -48,6 +48,11 @@ std::vector<int> getIntList(std::string_view section, std::string_view key, std:
     return TQString::GetIntList(kspGetPrivateProfileString(section, key, "", file));
 }
 
+std::set<int> getIntSet(std::string_view section, std::string_view key, std::string_view file) {
+    const std::vector<int> list = getIntList(section, key, file);
+    return {list.begin(), list.end()};
+}
+
 void overrideProfileValue(std::string_view section, std::string_view key, std::string_view value,
                           std::string_view file) {
     const std::lock_guard guard{overridesLock};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ bool kspWritePrivateProfileString(std::string_view section, std::string_view key
 
 // See TQString::GetIntList.
 std::vector<int> getIntList(std::string_view section, std::string_view key, std::string_view file);
+
+// The same numbers as a set.
+std::set<int> getIntSet(std::string_view section, std::string_view key, std::string_view file);
 
 // From now on this process reads `value` for that key, whatever the file says. The names must be spelled as the
 // readers spell them.

@@ -16,6 +16,11 @@ std::uint32_t GetUnsignedInt(std::string_view text) {
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(platform::leadingInteger(text), 0, UINT32_MAX));
 }
 
+bool GetBool(std::string_view text) {
+    const std::string word = platform::toLowerAscii(platform::trimText(text));
+    return word == "true" || word == "yes" || word == "on" || platform::leadingInteger(word) != 0;
+}
+
 std::vector<int> GetIntList(std::string_view text) {
     auto items = platform::split(text, ";,");
     if (items.back().empty())

@@ -15,6 +15,9 @@ namespace host::TQString {
 int GetInt(std::string_view text);
 std::uint32_t GetUnsignedInt(std::string_view text);
 
+// True for "true", "yes" and "on" in any case, and for a leading number that is not 0.
+bool GetBool(std::string_view text);
+
 // The numbers between ";" or ",". An empty item keeps its place as 0, except at the end.
 std::vector<int> GetIntList(std::string_view text);
 

@@ -2,6 +2,7 @@
 
 #include "host/TQEnvironment.h"
 #include "q7host/LoadedDriver.h"
+#include "q7host/RecordKeeper.h"
 
 #include <csignal>
 
@@ -12,6 +13,7 @@ using host::TQEnvironment::GetEnvVariable;
 using host::TQEnvironment::startErrorVariable;
 
 void runDriver(const sigset_t& stopSignals) {
+    const RecordKeeper keeper; // listens from before the service's start to after its end
     const LoadedDriver driver;
     printValues({{"driver", driver.name()}, {"version", driver.version()}});
 

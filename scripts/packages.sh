@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # The Debian packages that the project needs, and their installation. Sourced by run.sh and test.sh.
 
-build_packages=(g++ cmake ninja-build libace-dev libcli11-dev libcurl4-openssl-dev libssl-dev)
-test_packages=(clang-format libgtest-dev libgmock-dev)
+build_packages=(g++ cmake ninja-build libace-dev libcli11-dev libcurl4-openssl-dev libssl-dev unixodbc-dev libstb-dev)
+test_packages=(clang-format libgtest-dev libgmock-dev libsqliteodbc odbc-postgresql postgresql sqlite3)
 
 # Installs those of the named packages that are missing. Leaves standard output alone.
 install_missing() {

@@ -25,6 +25,14 @@ public:
     void stop();
 
     ServiceContext context;
+
+    // `runProcess` installs the driver's report hooks in `context` at every start, or these where they are set.
+    // For tests, which set them before the start.
+    struct {
+        MessageHook messageHook;
+        AsyncRecordHook asyncRecordHook;
+    } hookOverrides;
+
     Msg_Thread_Pool msgPool;
     DB_Thread_Pool dbPool;
 

@@ -1,3 +1,4 @@
+#include "hardware_q7/ReportHooks.h"
 #include "hardware_q7/doorservice/BizHandler.h"
 #include "hardware_q7/doorservice/idcard/PhotoDecoder.h"
 #include "hardware_q7/doorservice/utility/ModulePath.h"
@@ -52,6 +53,8 @@ void reportFailedStart() {
 int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
     photoDecoder = &host::parse2ndBmp;
     context.defaultHandlerEnabled = defaultHandlerEnabled;
+    context.asyncRecordHook = hookOverrides.asyncRecordHook ? hookOverrides.asyncRecordHook : askHostVerification;
+    context.messageHook = hookOverrides.messageHook ? hookOverrides.messageHook : RptMsgHandler_SyncMsgHandler;
     prepareServiceFolder();
     startRunLog();
     serviceDebug = debug;

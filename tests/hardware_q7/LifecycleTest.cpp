@@ -1,3 +1,4 @@
+#include "hardware_q7/HookSettings.h"
 #include "hardware_q7/LoadTimeSettings.h"
 #include "host/Translation.h"
 #include "tests/hardware_q7/DriverFixture.h"
@@ -34,8 +35,7 @@ TEST_F(Lifecycle, LoadTimeSettingsIgnoreLaterEdits) {
     site.write("config/static.ini", "[kq-man]\nallocFinger-indev-offset=5");
     readLoadTimeSettings();
     site.write("config/static.ini", "[card]\nmaintain-card-right=0\n[q7]\ndir-signal-ignore-scan=0");
-    EXPECT_EQ(std::tuple(fingerCardOffset.get(), maintainCardRight.get(), dirSignalIgnoreScan.get()),
-              std::tuple(5, 1, 10));
+    EXPECT_EQ(std::tuple(fingerCardOffset.get(), maintainCardRight.get(), dirSignalIgnoreScan()), std::tuple(5, 1, 10));
 }
 
 TEST_F(Lifecycle, TerminatingAtOnceStillWaitsForTheServiceThread) {

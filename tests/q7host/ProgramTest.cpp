@@ -1,3 +1,5 @@
+#include "platform/DbConnection.h"
+#include "platform/DbStatement.h"
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FakeController.h"
@@ -151,6 +153,56 @@ TEST_F(Program, ACommandStartsNoServiceAndLeavesTheDecoderAlone) {
     EXPECT_FALSE(decoder.wasKilled());
     EXPECT_THAT(site.hostLog(),
                 AllOf(HasSubstr("没有检查到软件目录中的证件照片解码库"), Not(HasSubstr("main-threadId"))));
+}
+
+// Runs `statement` on the site's data/host.db and gives the first column of each row, bytes in hex.
+std::vector<std::string> hostDatabase(const test::TestSite& site, std::string_view statement) {
+    platform::odbc::Connection connection{"Driver=SQLite3;Database=" + (site.path() / "data/host.db").string() + ";",
+                                          {}};
+    platform::odbc::Statement query{connection, statement};
+    query.execute();
+    std::vector<std::string> rows;
+    while (query.fetch()) {
+        const std::string value = query.bytes(0).value_or("NULL");
+        rows.push_back(test::hex({reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}));
+    }
+    return rows;
+}
+
+TEST_F(Program, ARecordIsConfirmedOnlyOnceItIsInTheHostDatabaseWhichARestartKeeps) {
+    const test::Frame record = test::report(2, "0|123456|7");
+    const std::string recordHex = test::hex(record);
+    const auto handled = [&](int count) {
+        return test::eventually([&] { return test::countOf("结束处理消息", site.runLog()) >= count; });
+    };
+    for (int run = 1; run <= 2; ++run) {
+        ChildProcess server = launch("serve");
+        ASSERT_TRUE(test::eventually([&] { return test::countOf(utf8(u8"服务启动完成"), server.outputSoFar()) == 1; }));
+        const auto device = test::Peer::connect(test::Peer::udp, port.number());
+        device.send(record);
+        EXPECT_EQ(test::hex(device.receive()), "ca");
+        EXPECT_EQ(test::hex(device.receive()),
+                  "55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 ff ff ff ff ff ff ff ff "
+                  "ff ff ff ff 44 00 00 04 00 00 00 00 48");
+        EXPECT_EQ(hostDatabase(site, "select report from record_report order by id"),
+                  std::vector<std::string>(static_cast<std::size_t>(run), recordHex));
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait().status, 0);
+    }
+
+    hostDatabase(site, "create trigger refuse before insert on record_report begin select raise(abort, 'full'); end");
+    ChildProcess server = launch("serve");
+    ASSERT_TRUE(test::eventually([&] { return test::countOf(utf8(u8"服务启动完成"), server.outputSoFar()) == 1; }));
+    const int before = test::countOf("结束处理消息", site.runLog());
+    const auto device = test::Peer::connect(test::Peer::udp, port.number());
+    device.send(record);
+    EXPECT_EQ(test::hex(device.receive()), "ca");
+    ASSERT_TRUE(handled(before + 1));
+    device.send(test::bytes("c9"));
+    EXPECT_EQ(test::hex(device.receive()), "c9") << "no confirmation before it";
+    EXPECT_THAT(site.hostLog(), HasSubstr("data\\host.db: "));
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait().status, 0);
 }
 
 TEST_F(Program, ServeRunsUntilASignalAndThenTerminatesTheDriver) {

@@ -62,7 +62,8 @@ TEST_F(Reports, OlderControllersGetNoClock) {
 
 TEST_F(Reports, TheHookSeesThemAndWithoutWorkersCannotBreakTheLoop) {
     std::vector<std::string> seen;
-    service.context.messageHook = [&](int kind, Bytes message, std::string_view peerText, bool isUdp, bool isHttp) {
+    service.hookOverrides.messageHook = [&](int kind, Bytes message, std::string_view peerText, bool isUdp,
+                                            bool isHttp) {
         seen.push_back(platform::formatText("%d %zu %d%d ", kind, message.size(), isUdp ? 1 : 0, isHttp ? 1 : 0) +
                        std::string{peerText});
         return kind == 5 ? throw std::runtime_error{"broken"} : -1;

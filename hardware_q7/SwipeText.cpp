@@ -1,0 +1,87 @@
+#include "hardware_q7/SwipeText.h"
+
+#include "host/TQString.h"
+#include "platform/Text.h"
+
+namespace Q7 {
+namespace {
+
+constexpr std::size_t maxSignalTextSize = 127;
+
+std::string field(const std::vector<std::string_view>& fields, std::size_t index, std::size_t maxSize = 0) {
+    if (index >= fields.size())
+        return {};
+    return std::string{maxSize == 0 ? fields[index] : fields[index].substr(0, maxSize)};
+}
+
+} // namespace
+
+SwipeFields readSwipeText(std::string_view text) {
+    constexpr std::size_t plainNumberSize = 10;
+    SwipeFields fields;
+    const auto parts = platform::split(text, "|");
+    if (parts.size() == 1) {
+        fields[SwipeFields::number] = text.substr(0, plainNumberSize);
+        return fields;
+    }
+    for (std::size_t index = 0; index < SwipeFields::count; ++index)
+        fields[index] = field(parts, index);
+    return fields;
+}
+
+void takeSwipeFields(SwipeFields& fields, std::string_view text) {
+    const auto parts = platform::split(text, "|");
+    if (parts.size() <= 1)
+        return;
+    for (std::size_t index = 1; index < SwipeFields::count; ++index)
+        fields[index] = field(parts, index);
+}
+
+std::optional<BlockNumber> splitBlockNumber(std::string_view number) {
+    const auto parts = platform::split(number, "-");
+    if (parts.size() == 5 && parts[3].size() == idNumberSize) {
+        return BlockNumber{std::string{parts[3]}, std::string{parts[4]},
+                           std::string{parts[1]} + '-' + std::string{parts[2]} + '-' + std::string{parts[0]}, ""};
+    }
+    if (parts.size() >= 4 && !parts[1].empty() && !parts[3].empty() && parts[2].size() == idNumberSize) {
+        return BlockNumber{std::string{parts[2]}, std::string{parts[1]}, std::string{parts[3]},
+                           platform::formatText("%08x", host::TQString::GetUnsignedInt(parts[0]))};
+    }
+    return std::nullopt;
+}
+
+std::string sexOfIdNumber(std::string_view idNumber) {
+    constexpr std::size_t sexAt = 16;
+    const bool isOdd =
+        idNumber.size() > sexAt && platform::isDigit(idNumber[sexAt]) && (idNumber[sexAt] - '0') % 2 == 1;
+    return isOdd ? "男" : "女";
+}
+
+std::string birthDateOfIdNumber(std::string_view idNumber) {
+    const auto part = [&](std::size_t at, std::size_t size) {
+        return std::string{idNumber.substr(std::min(at, idNumber.size()), size)};
+    };
+    return part(6, 4) + '-' + part(10, 2) + '-' + part(12, 2);
+}
+
+SignalText readSignalText(std::string_view payload) {
+    constexpr std::size_t deviceField = 1;
+    constexpr std::size_t secondField = 2;
+    constexpr std::size_t firstInfoField = 3;
+    SignalText signal;
+    const auto fields = platform::split(payload, "|");
+    const auto bits = platform::split(fields.front(), ";");
+    signal.newBits = host::TQString::GetInt(bits[0]);
+    if (bits.size() < 2)
+        return signal;
+    signal.oldBits = host::TQString::GetInt(bits[1]);
+    signal.device = field(fields, deviceField, maxSignalTextSize);
+    if (!signal.device.empty())
+        signal.second = field(fields, secondField, maxSignalTextSize);
+    for (std::size_t index = 0; index < signal.info.size(); ++index)
+        signal.info.at(index) =
+            static_cast<std::uint32_t>(platform::leadingInteger(field(fields, firstInfoField + index)));
+    return signal;
+}
+
+} // namespace Q7

@@ -1,0 +1,109 @@
+#include "host/HostDatabase.h"
+
+#include "host/Log.h"
+#include "platform/DatabaseError.h"
+#include "platform/DbConnection.h"
+#include "platform/DbStatement.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+
+#include <array>
+#include <filesystem>
+#include <mutex>
+
+namespace host {
+namespace {
+
+using platform::odbc::Connection;
+using platform::odbc::Statement;
+using platform::odbc::Value;
+
+constexpr std::string_view dataFolder = ".\\data";
+constexpr std::string_view databaseFile = ".\\data\\host.db";
+
+constexpr auto tableStatements = std::to_array<std::string_view>({
+    "create table if not exists card_read_log(id integer primary key autoincrement, category text, type integer, "
+    "operator_id text, operator_name text, person text, read_time timestamp, direction text, result text, "
+    "source text, device text, card text, remark text)",
+    "create table if not exists id_card_holder(number text primary key, mode integer, organisation text, "
+    "photo_path text, name text, sex text, nation text, birth text, address text, issuer text, valid_from text, "
+    "valid_to text, block_text text, block_key text, saved timestamp)",
+    "create table if not exists record_report(id integer primary key autoincrement, peer text, "
+    "received timestamp, report blob)",
+});
+
+// SQLite waits for a writer of another process, and a row is on the disk once its statement has returned.
+std::string connectString() {
+    const std::filesystem::path file = std::filesystem::absolute(platform::nativePath(databaseFile));
+    return "Driver=SQLite3;Database=" + platform::pathText(file) + ";Timeout=10000;SyncPragma=FULL;";
+}
+
+platform::odbc::Timestamp timestampOf(platform::Time time) {
+    const std::tm fields = platform::localTime(time);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
+}
+
+std::mutex writeLock; // one writer of this process at a time, so that none waits on another for the file
+
+// Runs one statement with `values` on a connection of its own; false, logged, when it failed.
+bool write(std::string_view statement, std::span<const Value> values) {
+    const std::lock_guard guard{writeLock};
+    try {
+        platform::createFolder(dataFolder);
+        Connection connection{connectString(), {}};
+        for (const std::string_view table : tableStatements)
+            connection.run(table);
+        Statement{connection, statement}.execute(values);
+        return true;
+    } catch (const platform::odbc::DatabaseError& error) {
+        TQLogPool::write(LogLevel::error, "data\\host.db: " + error.message());
+        return false;
+    }
+}
+
+} // namespace
+
+bool databaseAccess::addCardReadLog(const CardReadLog& row, std::uint32_t /*flags*/) {
+    const std::array<Value, 12> values{
+        row.category,  row.type,   row.operatorId, row.operatorName, row.person, timestampOf(row.time),
+        row.direction, row.result, row.source,     row.device,       row.card,   row.remark};
+    return write("insert into card_read_log(category, type, operator_id, operator_name, person, read_time, "
+                 "direction, result, source, device, card, remark) values(:1<char[64]>, :2<int>, :3<char[64]>, "
+                 ":4<char[64]>, :5<char[64]>, :6<timestamp>, :7<char[8]>, :8<char[8]>, :9<char[8]>, "
+                 ":10<char[128]>, :11<char[64]>, :12<char[256]>)",
+                 values);
+}
+
+bool save2ndMan(int mode, std::string_view organisation, std::string_view photoPath, const PersonList& person) {
+    const std::array<Value, 15> values{person[4],
+                                       mode,
+                                       std::string{organisation},
+                                       std::string{photoPath},
+                                       person[0],
+                                       person[1],
+                                       person[2],
+                                       person[3],
+                                       person[5],
+                                       person[6],
+                                       person[7],
+                                       person[8],
+                                       person[9],
+                                       person[12],
+                                       timestampOf(platform::now())};
+    return write("insert or replace into id_card_holder(number, mode, organisation, photo_path, name, sex, nation, "
+                 "birth, address, issuer, valid_from, valid_to, block_text, block_key, saved) values(:1<char[20]>, "
+                 ":2<int>, :3<char[1024]>, :4<char[256]>, :5<char[32]>, :6<char[4]>, :7<char[20]>, :8<char[12]>, "
+                 ":9<char[72]>, :10<char[32]>, :11<char[12]>, :12<char[20]>, :13<char[128]>, :14<char[16]>, "
+                 ":15<timestamp>)",
+                 values);
+}
+
+bool storeRecordReport(std::span<const std::uint8_t> report, std::string_view peer) {
+    const std::array<Value, 3> values{std::string{peer}, timestampOf(platform::now()),
+                                      platform::odbc::LongBinary{{report.begin(), report.end()}}};
+    return write("insert into record_report(peer, received, report) values(:1<char[32]>, :2<timestamp>, "
+                 ":3<blob>)",
+                 values);
+}
+
+} // namespace host

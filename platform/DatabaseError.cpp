@@ -1,0 +1,14 @@
+#include "platform/DatabaseError.h"
+
+namespace platform::odbc {
+
+DatabaseError::DatabaseError(Failure failure, std::string sqlState, std::string message, std::string sqlText,
+                             std::string variables)
+    : std::runtime_error{message},
+      kind{failure},
+      state{std::move(sqlState)},
+      text{std::move(message)},
+      sql{std::move(sqlText)},
+      variableInfo{std::move(variables)} {}
+
+} // namespace platform::odbc

@@ -1,0 +1,95 @@
+#include "platform/DbConnection.h"
+
+#include "platform/CodePage.h"
+#include "platform/DbStatement.h"
+#include "platform/OdbcDiagnostics.h"
+#include "platform/Text.h"
+
+#include <array>
+#include <cstdint>
+
+#include <sqlext.h>
+
+namespace platform::odbc {
+namespace {
+
+SQLPOINTER integerAttribute(std::int64_t value) {
+    return reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(value));
+}
+
+bool isSqliteDriver(SQLHDBC connection) {
+    std::array<SQLCHAR, 256> name{};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfo(connection, SQL_DRIVER_NAME, name.data(), static_cast<SQLSMALLINT>(name.size()), &length)))
+        return false;
+    return toLowerAscii(reinterpret_cast<const char*>(name.data())).find("sqlite") != std::string::npos;
+}
+
+} // namespace
+
+Connection::Connection(std::string_view connectString, const Options& options) : timeout{options.statementTimeout} {
+    SQLHDBC made = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &made)))
+        throw DatabaseError{Failure::connection, "HY001", "no ODBC connection handle could be made"};
+    SQLSetConnectAttr(made, SQL_ATTR_LOGIN_TIMEOUT, integerAttribute(options.logOnTimeout.count()), 0);
+    SQLSetConnectAttr(made, SQL_ATTR_CONNECTION_TIMEOUT, integerAttribute(options.statementTimeout.count()), 0);
+
+    std::string utf8 = gbkToUtf8(connectString);
+    const SQLRETURN result =
+        SQLDriverConnect(made, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()), static_cast<SQLSMALLINT>(utf8.size()),
+                         nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(result)) {
+        const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, made);
+        SQLFreeHandle(SQL_HANDLE_DBC, made);
+        throw DatabaseError{Failure::connection, diagnostics.sqlState,
+                            withoutSecrets(diagnostics.message, connectString)};
+    }
+    connection = made;
+    sqlite = isSqliteDriver(made);
+    if (!options.autoCommit) {
+        const SQLRETURN set = SQLSetConnectAttr(made, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_OFF), 0);
+        if (!SQL_SUCCEEDED(set)) {
+            const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, made);
+            SQLDisconnect(made);
+            SQLFreeHandle(SQL_HANDLE_DBC, made);
+            throw DatabaseError{Failure::connection, diagnostics.sqlState, diagnostics.message};
+        }
+    }
+}
+
+Connection::~Connection() {
+    SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+    SQLDisconnect(connection);
+    SQLFreeHandle(SQL_HANDLE_DBC, connection);
+}
+
+void Connection::commit() {
+    endTransaction(true);
+}
+
+void Connection::rollback() {
+    endTransaction(false);
+}
+
+void Connection::endTransaction(bool commit) {
+    if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection, commit ? SQL_COMMIT : SQL_ROLLBACK)))
+        return;
+    const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, connection);
+    Failure failure = classify(diagnostics, sqlite);
+    if (failure != Failure::value && isDead(connection))
+        failure = Failure::connection;
+    if (failure == Failure::connection)
+        lost = true;
+    throw DatabaseError{failure, diagnostics.sqlState, diagnostics.message, commit ? "COMMIT" : "ROLLBACK"};
+}
+
+void Connection::run(std::string_view statement) {
+    Statement{*this, statement}.execute();
+}
+
+bool Connection::isLost() const {
+    return lost || isDead(connection);
+}
+
+} // namespace platform::odbc
