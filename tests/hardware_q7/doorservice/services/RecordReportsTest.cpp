@@ -31,14 +31,14 @@ class RecordReports : public ServiceFixture {
 protected:
     RecordReports() {
         platform::setClock(test::saturdayMorning);
-        service.context.asyncRecordHook = [this](const ACE_INET_Addr& /*peer*/, Bytes report, bool /*isHttp*/) {
+        service.hookOverrides.asyncRecordHook = [this](const ACE_INET_Addr& /*peer*/, Bytes report, bool /*isHttp*/) {
             const std::lock_guard guard{hookLock};
             offered.push_back(report.size());
             return accepts ? 0 : -1;
         };
     }
 
-    ~RecordReports() override { service.context.asyncRecordHook = nullptr; }
+    ~RecordReports() override { service.hookOverrides.asyncRecordHook = nullptr; }
 
     // The card numbers of the lines in the record files, in the order of their files and lines.
     std::vector<std::string> storedCards() const {
