@@ -1,5 +1,6 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "hardware_q7/LoadTimeSettings.h"
+#include "hardware_q7/doorservice/idcard/IdCardReport.h"
 #include "host/HardwareMgr.h"
 
 #include <memory>
@@ -7,18 +8,20 @@
 namespace Q7 {
 namespace {
 
-// Gives the host the driver for as long as the module is loaded.
+// Gives the host the driver, and its ID-card parser and photo decoder, for as long as the module is loaded.
 class Registrar {
 public:
     Registrar() {
         readLoadTimeSettings();
         driver = std::make_unique<CDoorQ7>();
         host::CHardwareMgr::Instance()->addHardware(driver.get());
+        serveHostIdCardFunctions();
     }
 
     ~Registrar() { removeDriver(); }
 
     void removeDriver() {
+        withdrawHostIdCardFunctions();
         if (!driver)
             return;
         host::CHardwareMgr::Instance()->removeHardware(driver.get());

@@ -107,6 +107,12 @@ bool renameFile(std::string_view from, std::string_view to) {
     return std::rename(nativePath(from).c_str(), nativePath(to).c_str()) == 0;
 }
 
+bool copyFile(std::string_view from, std::string_view to) {
+    std::error_code error;
+    return std::filesystem::copy_file(nativePath(from), nativePath(to),
+                                      std::filesystem::copy_options::overwrite_existing, error);
+}
+
 bool createFolder(std::string_view path) {
     std::error_code error;
     std::filesystem::create_directory(nativePath(path), error);

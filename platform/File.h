@@ -48,6 +48,9 @@ bool fileExists(std::string_view path);
 bool removeFile(std::string_view path);
 bool renameFile(std::string_view from, std::string_view to);
 
+// Replaces a file that `to` names.
+bool copyFile(std::string_view from, std::string_view to);
+
 // True when the folder is there afterwards.
 bool createFolder(std::string_view path);
 

@@ -31,6 +31,18 @@ bool sharesWorkingDirectory(int processId) {
     return std::filesystem::equivalent(formatText("/proc/%d/cwd", processId), ".", error);
 }
 
+bool isProcessRunning(int processId) {
+    if (processId < 1)
+        return false;
+    // The state follows the name, which stands in parentheses and may hold any byte.
+    const std::string status = readFile(formatText("/proc/%d/stat", processId)).value_or("");
+    const std::size_t nameEnd = status.rfind(')');
+    if (nameEnd == std::string::npos || nameEnd + 2 >= status.size())
+        return false;
+    const char state = status[nameEnd + 2];
+    return state != 'Z' && state != 'X';
+}
+
 bool killProcess(int processId) {
     // To kill(), 0 and the negative numbers are whole groups of processes.
     return processId > 0 && ::kill(processId, SIGKILL) == 0;

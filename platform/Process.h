@@ -13,6 +13,9 @@ std::vector<std::string> commandLineOf(int processId);
 
 bool sharesWorkingDirectory(int processId);
 
+// False also for a process that has ended and waits to be reaped.
+bool isProcessRunning(int processId);
+
 // Ends that one process without asking it, and does not wait.
 bool killProcess(int processId);
 

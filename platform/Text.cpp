@@ -54,6 +54,16 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
     return fields;
 }
 
+bool containsText(std::string_view text, std::string_view part) {
+    if (part.empty())
+        return false;
+    for (std::size_t at = 0; at < text.size(); at += characterLength(text, at)) {
+        if (text.substr(at).starts_with(part))
+            return true;
+    }
+    return false;
+}
+
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string replaced;
     std::size_t start = 0;
@@ -98,6 +108,17 @@ std::string toLowerAscii(std::string_view text) {
             lower[at] = static_cast<char>(text[at] - 'A' + 'a');
     }
     return lower;
+}
+
+std::string_view cutAtCharacter(std::string_view text, std::size_t size) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + characterLength(text, end);
+        if (next > size)
+            break;
+        end = next;
+    }
+    return text.substr(0, end);
 }
 
 std::string_view trimText(std::string_view text) {

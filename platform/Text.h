@@ -27,6 +27,12 @@ std::string fillTemplate(std::string_view text, const std::vector<std::string>& 
 
 std::string toLowerAscii(std::string_view text);
 
+// Whether `part` stands in the text from the start of one of its characters. An empty part is never found.
+bool containsText(std::string_view text, std::string_view part);
+
+// The longest start of the text that has at most `size` bytes and ends with a whole character.
+std::string_view cutAtCharacter(std::string_view text, std::size_t size);
+
 // Without the white space, bells and backspaces at both ends.
 std::string_view trimText(std::string_view text);
 

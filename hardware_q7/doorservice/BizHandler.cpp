@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/ClientAcceptor.h"
 #include "hardware_q7/doorservice/DgramEndPoint.h"
+#include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/StreamManager.h"
@@ -69,6 +70,8 @@ bool BizHandler::serve(EventLoop& loop) {
         return false;
     ClientAcceptor acceptor{*this, loop};
     acceptor.open(localAddress(context.settings.port));
+    startRecordOutput(context.settings, [this](Msg_Thread_Pool::Job job) { return dbPool.enqueue(std::move(job)); });
+    tickEachSecond(loop);
 
     serviceLog("begin to run reactor event loop\n");
     serviceLog("服务启动完成\n");
@@ -91,10 +94,18 @@ bool BizHandler::openServicePort(EventLoop& loop) {
     return false;
 }
 
-// In this order, because messages make records.
+void BizHandler::tickEachSecond(EventLoop& loop) {
+    loop.after(std::chrono::seconds{1}, [this, &loop] {
+        recordOutput().tick();
+        tickEachSecond(loop);
+    });
+}
+
+// In this order, because messages make records, and the records that wait for more go to the store at a stop.
 void BizHandler::stopPools() {
     if (context.settings.msgThreadCount > 0)
         msgPool.stop(2);
+    recordOutput().stop();
     dbPool.stop(3);
 }
 

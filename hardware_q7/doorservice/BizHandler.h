@@ -35,6 +35,7 @@ private:
     int runService(int reactorType);
     bool serve(EventLoop& loop);
     bool openServicePort(EventLoop& loop);
+    void tickEachSecond(EventLoop& loop);
     void stopPools();
     void setState(EventLoop* loop, bool isIdle);
 

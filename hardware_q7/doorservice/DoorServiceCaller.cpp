@@ -1,9 +1,11 @@
 #include "hardware_q7/doorservice/BizHandler.h"
+#include "hardware_q7/doorservice/idcard/PhotoDecoder.h"
 #include "hardware_q7/doorservice/utility/ModulePath.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/doorservice/utility/Sound.h"
+#include "host/IdCardFunctions.h"
 #include "host/SiteFolder.h"
 #include "host/TQEnvironment.h"
 #include "host/TQString.h"
@@ -48,6 +50,7 @@ void reportFailedStart() {
 } // namespace
 
 int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
+    photoDecoder = &host::parse2ndBmp;
     context.defaultHandlerEnabled = defaultHandlerEnabled;
     prepareServiceFolder();
     startRunLog();

@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/services/BoardNumbers.h"
 #include "hardware_q7/doorservice/services/LogRules.h"
+#include "hardware_q7/doorservice/services/RecordReports.h"
 #include "hardware_q7/doorservice/utility/DeviceSender.h"
 #include "hardware_q7/doorservice/utility/PackageCounter.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
@@ -73,6 +74,10 @@ struct ReportHandler {
 };
 
 constexpr auto reportHandlers = std::to_array<ReportHandler>({
+    {ReportKind::eventLog, asynchronousTitle, handleRecordReport},
+    {ReportKind::cardRecord, asynchronousTitle, handleRecordReport},
+    {ReportKind::idCardRecord, asynchronousTitle, handleRecordReport},
+    {ReportKind::operationLog, asynchronousTitle, handleRecordReport},
     {ReportKind::connectionCheck, synchronousTitle, handleConnectionCheck},
     {ReportKind::deviceMessage, synchronousTitle, handleApplicationMessage},
     {ReportKind::signalChange, synchronousTitle, handleSignalChange},

@@ -6,6 +6,7 @@
 namespace Q7 {
 
 constexpr const char* synchronousTitle = "同步消息";
+constexpr const char* asynchronousTitle = "异步消息";
 
 inline void logOpeningRule(const char* title) {
     serviceLog("-------------------------%s--------------------------\n", title);

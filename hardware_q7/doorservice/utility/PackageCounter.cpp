@@ -4,6 +4,7 @@
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "platform/File.h"
 
+#include <atomic>
 #include <climits>
 
 namespace Q7 {
@@ -11,17 +12,23 @@ namespace {
 
 constexpr Setting<int> packageSequence{IniFile::local, "net", "package-sequence", 0};
 
-int packageCounter = 0; // 0 until it is loaded
+constinit std::atomic<int> packageCounter = 0; // 0 until it is loaded; written by one thread
 
 } // namespace
 
 int countPackage(std::size_t length) {
-    if (packageCounter == 0)
-        packageCounter = packageSequence.get();
-    packageCounter = packageCounter == INT_MAX ? 1 : packageCounter + 1;
-    if (packageCounter % 10 == 0)
-        packageSequence.set(packageCounter);
-    serviceLog("网络通信：第%d个网络消息包：(len=%zu)\n", packageCounter, length);
+    int number = packageCounter;
+    if (number == 0)
+        number = packageSequence.get();
+    number = number == INT_MAX ? 1 : number + 1;
+    packageCounter = number;
+    if (number % 10 == 0)
+        packageSequence.set(number);
+    serviceLog("网络通信：第%d个网络消息包：(len=%zu)\n", number, length);
+    return number;
+}
+
+int currentPackageNumber() {
     return packageCounter;
 }
 

@@ -8,6 +8,9 @@ namespace Q7 {
 // For the event loop's thread only.
 int countPackage(std::size_t length);
 
+// The number of the package counted last, for naming files; 0 while none has been. Any thread may ask.
+int currentPackageNumber();
+
 // Keeps a copy as xml\msg-<number><remark>.bin, in place of any older one. A failure is not reported.
 void dumpPackage(int number, const char* remark, Bytes package);
 

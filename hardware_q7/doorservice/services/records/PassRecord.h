@@ -1,7 +1,10 @@
 #pragma once
 
+#include "hardware_q7/protocol/Bytes.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Q7 {
 
@@ -38,7 +41,7 @@ struct DeviceBlock {
 // travel to the storing threads. Every text is GBK, and its length counts bytes.
 struct PassRecord {
     bool valid = true;
-    DateTime passTime; // local time of the record's making
+    DateTime passTime;     // local time of the record's making
     std::string timeText;  // the same, "%Y-%m-%d %H:%M:%S"
     std::string timeStamp; // the same, "%Y%m%d%H%M%S"
     std::string info;      // where it came from
@@ -57,6 +60,30 @@ struct PassRecord {
     std::string remark;
     DeviceBlock device;
     std::uint32_t ackNo = 0; // 0 for none
+
+    // A report's payload or a swipe text, in one of four forms, parsed; `valid` says whether it is a record.
+    // Nothing is read beyond the message, whatever it claims. Logs one line of what it found.
+    static PassRecord fromReport(std::string_view peerText, Bytes message, bool isHttp);
+
+    // The record's fields, each followed by a tab, and a line feed. A tab or line break inside a field is written
+    // as a blank, so that a field can neither end early nor start a record of its own.
+    std::string toLine() const;
 };
+
+// Sets the three times from the clock.
+void setNow(PassRecord& record);
+
+// "info-cardNo-validFrom", where only the last two minus signs count. 0, or -1 with the record unchanged.
+int parseSpecialIdText(PassRecord& record, std::string_view text);
+
+// The person's fields from the white list's entry of `key`; empty texts where it has none.
+void fillFromWhiteList(std::string_view key, PassRecord& record);
+
+const char* openKindText(std::string_view code);
+const char* openKindTextOf(const PassRecord& record);
+
+// 1 in, 2 out, 0 unknown: the device's direction code, or else whichever key `info` holds, the out key first.
+int readerDirection(const PassRecord& record, std::string_view keyIn, std::string_view keyOut);
+const char* directionText(const PassRecord& record, std::string_view keyIn, std::string_view keyOut);
 
 } // namespace Q7

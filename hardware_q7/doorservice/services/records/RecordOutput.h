@@ -1,0 +1,93 @@
+#pragma once
+
+#include "hardware_q7/doorservice/services/records/RecordBatch.h"
+#include "hardware_q7/doorservice/services/records/UnsentRecords.h"
+#include "hardware_q7/doorservice/services/settings/ServiceSettings.h"
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Q7 {
+
+// Gathers the records to store into batches and hands each to a store on another thread. A batch that the store
+// cannot take goes to the unsent folder and is sent again from there, oldest first; records that the store
+// refuses go to a file of their own there. Every member may be called from any thread.
+class RecordOutput {
+public:
+    using Job = std::function<void()>;
+    using JobQueue = std::function<bool(Job)>; // false when the job was not queued
+    using Store = std::function<RecordFates(const RecordBatch&)>;
+
+    // A batch waits no longer than this for more records.
+    static constexpr std::int64_t maxWaitSeconds = 30;
+
+    struct Options {
+        int bufferSize = 20;   // a batch is handed over when it would grow beyond; 0 hands over each record
+        int repeatSeconds = 0; // a card seen again within so many seconds is not stored; 0 for no filter
+        Store store{};         // none: nothing is stored
+        std::shared_ptr<UnsentFolder> unsent{};      // none: a batch that fails is not kept
+        std::chrono::milliseconds resendDelay{3000}; // after a failure
+    };
+
+    // For a run of the service: `queue` runs the jobs of storing. Finds the batches that earlier runs left.
+    void start(Options options, JobQueue queue);
+
+    // Hands over what is pending, and sends nothing again from now on.
+    void stop();
+
+    void add(const PassRecord& record);
+
+    // Call about once a second: hands over records that have waited their time, and queues the sending again of
+    // unsent batches.
+    void tick();
+
+private:
+    // With `lock` held.
+    void handOver();
+    void queueBatch(RecordBatch batch);
+
+    // On a storing thread.
+    void store(const Options& current, const RecordBatch& batch);
+    void resend(Options current);
+
+    void resendLater(std::chrono::milliseconds delay);
+
+    std::mutex lock; // guards what follows
+    Options options;
+    JobQueue queue;
+    RecordBatch pending;
+    std::int64_t lastHandOver = 0;                                // seconds since 1970
+    std::map<std::string, std::int64_t, std::less<>> lastAttempt; // card number to seconds since 1970
+    bool isRunning = false;
+
+    std::mutex resendLock; // guards what follows
+    bool resendQueued = false;
+    std::chrono::steady_clock::time_point resendAt{};
+};
+
+// What a store made of a batch, by fate. A fate that is missing counts as `retry`.
+struct SortedRecords {
+    RecordBatch refused;
+    RecordBatch retry;
+};
+SortedRecords sortByFate(const RecordBatch& batch, const RecordFates& fates);
+
+// The store of `[common] save-type`: none for a type that stores nothing.
+RecordOutput::Store storeOfType(int saveType);
+
+// Whether the settings name a store for the type, without which nothing is kept to be sent again.
+bool isStoreConfigured(int saveType);
+
+// The process's own record output.
+RecordOutput& recordOutput();
+
+// Starts it for a run of the service with the settings of the site.
+void startRecordOutput(const ServiceSettings& settings, RecordOutput::JobQueue queue);
+
+// Writes the record's files and hands it to the record output. `packageNumber` names the text file.
+void saveRecord(const PassRecord& record, const ServiceSettings& settings, int packageNumber);
+
+} // namespace Q7

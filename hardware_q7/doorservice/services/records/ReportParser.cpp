@@ -1,0 +1,193 @@
+#include "hardware_q7/doorservice/services/lists/WhiteListFields.h"
+#include "hardware_q7/doorservice/services/records/PassRecord.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/Setting.h"
+#include "hardware_q7/protocol/CodeTables.h"
+#include "host/TQString.h"
+#include "platform/Text.h"
+
+namespace Q7 {
+namespace {
+
+const ReadOnce<int> specialId{IniFile::service, "common", "special-id", 0};
+const ReadOnce<int> multiBlockId{IniFile::service, "q7", "is-multi-block-id", 1};
+const ReadOnce<int> birthdayAsOrg{IniFile::local, "common", "birthday-as-org", 0};
+
+// The message sizes that an ID-card block can have; longer messages are refused unless a web request made them.
+constexpr std::size_t smallestIdCardBlock = 1294;
+constexpr std::size_t longestMessage = 2000;
+
+// A card number this long is taken for rubbish, unless it is a list of numbers.
+constexpr std::size_t cardNoLimit = 300;
+
+constexpr std::size_t bareCardSize = 10;
+constexpr std::size_t idNumberSize = 18;
+
+// The "|" fields of a text, by position.
+enum Field : std::size_t {
+    cardField = 0,
+    deviceIdField = 2,
+    resultField = 3,
+    logTimeField = 4,
+    readerField = 5,
+    doorField = 6,
+    directionField = 7,
+    deviceNameField = 8,
+    recordTypeField = 9,
+    eventTypeField = 10,
+    cardNoExtField = 11,
+    ackNoField = 15,
+    fieldCount = 20,
+};
+
+std::vector<std::string> fieldsOf(std::string_view text, std::size_t count) {
+    std::vector<std::string> fields;
+    for (const std::string_view piece : platform::split(text, "|"))
+        fields.emplace_back(piece);
+    fields.resize(count);
+    return fields;
+}
+
+void setIfGiven(std::string& target, const std::string& value) {
+    if (!value.empty())
+        target = value;
+}
+
+// Fields 2 to 10 and 15, as both the text and the ID-card forms carry them.
+void fillDevice(PassRecord& record, const std::vector<std::string>& fields, std::string_view peerText) {
+    DeviceBlock& device = record.device;
+    device.deviceId = fields[deviceIdField];
+    device.deviceName = fields[deviceIdField];
+    setIfGiven(device.deviceName, fields[deviceNameField]);
+    device.resultCode = fields[resultField];
+    device.logTime = fields[logTimeField];
+    device.reader = fields[readerField];
+    device.door = fields[doorField];
+    device.direction = fields[directionField];
+    record.info = device.deviceName + "-" + std::string{peerText};
+    if (device.resultCode == "0")
+        record.openKind = "0";
+    setIfGiven(device.recordType, fields[recordTypeField]);
+    setIfGiven(device.eventType, fields[eventTypeField]);
+    if (!fields[ackNoField].empty())
+        record.ackNo = host::TQString::GetUnsignedInt(fields[ackNoField]);
+}
+
+void takeIdNumber(PassRecord& record, const std::string& number) {
+    constexpr std::size_t sexAt = 16;
+    record.cardNo = number;
+    record.sex = (static_cast<unsigned char>(number[sexAt]) % 2 == 1) ? "男" : "女";
+    record.birthday = number.substr(6, 4) + "-" + number.substr(10, 2) + "-" + number.substr(12, 2);
+}
+
+// Some readers send "serial-name-idNumber-..." or "a-b-c-idNumber-name" in place of the card number.
+void splitMultiBlockId(PassRecord& record) {
+    std::vector<std::string> parts;
+    for (const std::string_view part : platform::split(record.cardNo, "-"))
+        parts.emplace_back(part);
+    const bool hasFive = parts.size() == 5;
+    parts.resize(std::max<std::size_t>(parts.size(), 5));
+    if (hasFive && parts[3].size() == idNumberSize) {
+        record.name = parts[4];
+        record.remark = parts[1] + "-" + parts[2] + "-" + parts[0];
+        takeIdNumber(record, parts[3]);
+    } else if (!parts[3].empty() && parts[2].size() == idNumberSize) {
+        record.device.cardNoExt = platform::formatText("%08x", host::TQString::GetUnsignedInt(parts[0]));
+        record.name = parts[1];
+        record.remark = parts[3] + "-" + parts[4];
+        takeIdNumber(record, parts[2]);
+    }
+}
+
+bool isValidCardNo(const std::string& cardNo) {
+    if (cardNo.find(';') != std::string::npos)
+        return true;
+    if (cardNo.empty())
+        return false;
+    if (cardNo.size() < cardNoLimit)
+        return true;
+    serviceLog("ERROR=>上报数据内容长度大于配置值，配置=%d，实际=%d\n", static_cast<int>(cardNoLimit),
+               static_cast<int>(cardNo.size()));
+    return false;
+}
+
+void parseText(PassRecord& record, std::string_view text, std::string_view peerText) {
+    if (text.find('|') == std::string_view::npos) {
+        record.cardNo = text.substr(0, bareCardSize);
+        fillFromWhiteList(record.cardNo, record);
+        record.info = text.substr(std::min(text.size(), bareCardSize));
+    } else {
+        const std::vector<std::string> fields = fieldsOf(text, fieldCount);
+        record.cardNo = fields[cardField];
+        fillFromWhiteList(record.cardNo, record);
+        if (multiBlockId.get() != 0)
+            splitMultiBlockId(record);
+        fillDevice(record, fields, peerText);
+    }
+    record.valid = isValidCardNo(record.cardNo);
+}
+
+// Waits for the ID-card block parser.
+void parseIdCardBlock(PassRecord& record, Bytes /*block*/, std::string_view /*peerText*/) {
+    record.valid = false;
+}
+
+void logParsed(const PassRecord& record, std::size_t length) {
+    const DeviceBlock& device = record.device;
+    const std::string cardNoExt = device.cardNoExt.empty() ? "" : "(" + device.cardNoExt + ")";
+    serviceLog("消息解析结果：时间=%s,信息=%s,姓名=%s,卡号=%s%s,设备名=%s(%s),门=%s,读头=%s,方向=%s(%s),日志时间=%s,"
+               "控制器结果=%s(%s),消息类型=%s,消息子类型=%s,size=%d,valid=%d\n",
+               record.timeText.c_str(), record.info.c_str(), record.name.c_str(), record.cardNo.c_str(),
+               cardNoExt.c_str(), device.deviceName.c_str(), device.deviceId.c_str(), device.door.c_str(),
+               device.reader.c_str(), directionText(record, "进", "出"), device.direction.c_str(),
+               device.logTime.c_str(), resultText(host::TQString::GetInt(device.resultCode)), device.resultCode.c_str(),
+               recordTypeText(host::TQString::GetInt(device.recordType)),
+               eventTypeText(host::TQString::GetInt(device.eventType)), static_cast<int>(length), record.valid ? 1 : 0);
+}
+
+} // namespace
+
+void fillFromWhiteList(std::string_view key, PassRecord& record) {
+    const auto field = [key](ListField which) { return getWhiteListField(key, which); };
+    record.name = field(ListField::name);
+    record.sex = field(ListField::sex);
+    record.nation = field(ListField::nation);
+    if (key.empty())
+        record.cardNo = field(ListField::idNumber);
+    record.address = field(ListField::address);
+    if (birthdayAsOrg.get() == 0) {
+        record.birthday = field(ListField::birthday);
+        return;
+    }
+    record.birthday = field(ListField::orgLevel1);
+    for (int level = 1; level <= 3; ++level) {
+        const std::string part = getWhiteListField(key, static_cast<int>(ListField::orgLevel1) + level);
+        if (!part.empty())
+            record.birthday += "/" + part;
+    }
+}
+
+PassRecord PassRecord::fromReport(std::string_view peerText, Bytes message, bool isHttp) {
+    PassRecord record;
+    record.valid = false;
+    setNow(record);
+    const std::string_view text = platform::upToZero(asText(message));
+    const std::size_t length = message.size();
+
+    if (specialId.get() != 0) {
+        record.valid = parseSpecialIdText(record, text) == 0;
+        return record;
+    }
+    if (!isHttp && length >= longestMessage) {
+        serviceLog("非法数据被忽略：配置限制=%d，长度=%d，数据=%s", static_cast<int>(longestMessage),
+                   static_cast<int>(length), host::TQString::BinaryToHex(message).c_str());
+    } else if (!isHttp && length >= smallestIdCardBlock) {
+        parseIdCardBlock(record, message, peerText);
+    } else {
+        parseText(record, text, peerText);
+    }
+    logParsed(record, length);
+    return record;
+}
+
+} // namespace Q7

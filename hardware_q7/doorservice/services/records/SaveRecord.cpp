@@ -1,0 +1,79 @@
+#include "hardware_q7/doorservice/services/records/RecordFiles.h"
+#include "hardware_q7/doorservice/services/records/RecordOutput.h"
+#include "hardware_q7/doorservice/services/records/RecordStores.h"
+#include "hardware_q7/doorservice/utility/DbSetting.h"
+#include "hardware_q7/doorservice/utility/NumberText.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/ServiceState.h"
+#include "hardware_q7/doorservice/utility/Setting.h"
+
+namespace Q7 {
+namespace {
+
+constexpr int noStore = 0;
+constexpr int databaseStore = 1;
+constexpr int urlStore = 2;
+
+// The key of [db<appid>], or of [db] where that section lacks it.
+std::string dbText(std::string_view key) {
+    const std::string common = readSetting(IniFile::service, "db", key, "");
+    return readSetting(IniFile::service, "db" + intToString(appId), key, common);
+}
+
+} // namespace
+
+RecordOutput::Store storeOfType(int saveType) {
+    switch (saveType) {
+    case databaseStore:
+        return saveRecordsToDb;
+    case urlStore:
+        return sendRecordsToUrl;
+    default:
+        return {};
+    }
+}
+
+bool isStoreConfigured(int saveType) {
+    switch (saveType) {
+    case databaseStore:
+        return (!dbText("dbstr").empty() || !dbText("dbstr-crypt").empty()) && !dbText("sqlstr").empty();
+    case urlStore:
+        return !readSetting(IniFile::service, "common", "save-rec-url", "").empty();
+    default:
+        return false;
+    }
+}
+
+RecordOutput& recordOutput() {
+    static RecordOutput output;
+    return output;
+}
+
+void startRecordOutput(const ServiceSettings& settings, RecordOutput::JobQueue queue) {
+    // Read once for the process, as the batches of its runs share one pending list.
+    static const int bufferSize = getDbInt("buffer-size", appId, 20);
+    static const int repeatSeconds = getDbInt("not-save-repeat-time", appId, 0);
+
+    RecordOutput::Options options{.bufferSize = bufferSize, .repeatSeconds = repeatSeconds};
+    options.store = storeOfType(settings.saveType);
+    if (options.store && isStoreConfigured(settings.saveType))
+        options.unsent = std::make_shared<UnsentFolder>(serviceDir() + "\\data\\unsent");
+    if (options.unsent) {
+        if (const std::size_t found = options.unsent->files().size(); found > 0)
+            serviceLog("发现%zu个待重发的记录文件，将重发\n", found);
+    }
+    recordOutput().start(std::move(options), std::move(queue));
+}
+
+void saveRecord(const PassRecord& record, const ServiceSettings& settings, int packageNumber) {
+    if (settings.format == "xml")
+        writeRecordXml(settings, record);
+    else if (settings.format == "txt")
+        writeRecordTxt(settings, record, packageNumber);
+    writeIdInfoFile(record);
+    if (settings.saveType == noStore)
+        return;
+    recordOutput().add(record);
+}
+
+} // namespace Q7

@@ -1,0 +1,229 @@
+#include "hardware_q7/doorservice/services/records/UnsentRecords.h"
+
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "platform/File.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace Q7 {
+namespace {
+
+constexpr std::string_view firstLine = "q7-records 1\n";
+constexpr std::string_view unsentPrefix = "unsent-";
+constexpr std::string_view unsentSuffix = ".txt";
+constexpr std::size_t numberDigits = 8;
+constexpr std::size_t fieldCount = 39;
+
+// Calls `use` with each text of the record, in the order of the file.
+template <class Record, class Use>
+void forEachText(Record& record, Use use) {
+    for (auto* text : {&record.timeText, &record.timeStamp, &record.info, &record.cardNo, &record.validFrom,
+                       &record.name, &record.sex, &record.nation, &record.birthday, &record.address, &record.validTo,
+                       &record.issuer, &record.idCardExtra, &record.verdictText, &record.openKind, &record.remark})
+        use(*text);
+    auto& device = record.device;
+    for (auto* text : {&device.deviceId, &device.resultCode, &device.logTime, &device.reader, &device.door,
+                       &device.direction, &device.deviceName, &device.recordType, &device.eventType,
+                       &device.listField15, &device.listField9, &device.cardNoExt, &device.listField1})
+        use(*text);
+}
+
+template <class Record, class Use>
+void forEachNumber(Record& record, Use use) {
+    auto& time = record.passTime;
+    for (auto* number :
+         {&time.year, &time.month, &time.day, &time.hour, &time.minute, &time.second, &time.fraction, &time.precision})
+        use(*number);
+}
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || c == '%')
+            out += platform::formatText("%%%02X", byte);
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '%') {
+            out += text[at];
+            continue;
+        }
+        const auto byte =
+            at + 2 < text.size() ? platform::parseUnsigned(text.substr(at + 1, 2), 16) : std::optional<std::uint32_t>{};
+        if (!byte)
+            return std::nullopt;
+        out += static_cast<char>(*byte);
+        at += 2;
+    }
+    return out;
+}
+
+std::string encodeRecord(const PassRecord& record) {
+    std::string line = record.valid ? "1\t" : "0\t";
+    forEachNumber(record, [&](std::int32_t number) { line += std::to_string(number) + "\t"; });
+    forEachText(record, [&](const std::string& text) { line += escaped(text) + "\t"; });
+    line += std::to_string(record.ackNo) + "\t\n";
+    return line;
+}
+
+std::optional<std::int64_t> numberOf(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    const auto value = platform::parseUnsigned(negative ? text.substr(1) : text);
+    if (!value)
+        return std::nullopt;
+    return negative ? -static_cast<std::int64_t>(*value) : static_cast<std::int64_t>(*value);
+}
+
+std::optional<PassRecord> decodeRecord(std::string_view line) {
+    std::vector<std::string_view> fields = platform::split(line, "\t");
+    if (fields.size() != fieldCount + 1 || !fields.back().empty())
+        return std::nullopt;
+    PassRecord record;
+    std::size_t next = 0;
+    bool isWhole = fields[next] == "0" || fields[next] == "1";
+    record.valid = fields[next++] == "1";
+    forEachNumber(record, [&](std::int32_t& number) {
+        const auto value = numberOf(fields[next++]);
+        isWhole = isWhole && value;
+        number = static_cast<std::int32_t>(value.value_or(0));
+    });
+    forEachText(record, [&](std::string& text) {
+        const auto value = unescaped(fields[next++]);
+        isWhole = isWhole && value;
+        text = value.value_or("");
+    });
+    const auto ackNo = platform::parseUnsigned(fields[next]);
+    if (!isWhole || !ackNo)
+        return std::nullopt;
+    record.ackNo = *ackNo;
+    return record;
+}
+
+std::optional<int> unsentNumber(std::string_view name) {
+    if (name.size() != unsentPrefix.size() + numberDigits + unsentSuffix.size() || !name.starts_with(unsentPrefix) ||
+        !name.ends_with(unsentSuffix))
+        return std::nullopt;
+    const auto number = platform::parseUnsigned(name.substr(unsentPrefix.size(), numberDigits));
+    return number ? std::optional<int>{static_cast<int>(*number)} : std::nullopt;
+}
+
+// The unsent files of the folder by number.
+std::vector<std::pair<int, std::string>> listUnsent(const std::string& folder) {
+    std::vector<std::pair<int, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator{platform::nativePath(folder), error}) {
+        const std::string name = entry.path().filename().string();
+        if (const auto number = unsentNumber(name))
+            found.emplace_back(*number, folder + "\\" + name);
+    }
+    std::ranges::sort(found);
+    return found;
+}
+
+void createFolders(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(platform::nativePath(folder), error);
+}
+
+} // namespace
+
+std::string encodeRecords(const RecordBatch& records) {
+    std::string text{firstLine};
+    for (const PassRecord& record : records)
+        text += encodeRecord(record);
+    return text;
+}
+
+std::optional<RecordBatch> decodeRecords(std::string_view text) {
+    if (!text.starts_with(firstLine))
+        return std::nullopt;
+    text.remove_prefix(firstLine.size());
+    RecordBatch records;
+    if (text.empty())
+        return records;
+    if (!text.ends_with('\n'))
+        return std::nullopt;
+    text.remove_suffix(1);
+    for (const std::string_view line : platform::split(text, "\n")) {
+        auto record = decodeRecord(line);
+        if (!record)
+            return std::nullopt;
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+bool UnsentFolder::keep(const RecordBatch& batch) {
+    const std::lock_guard guard{lock};
+    if (lastNumber < 0) {
+        createFolders(folder);
+        const auto found = listUnsent(folder);
+        lastNumber = found.empty() ? 0 : found.back().first;
+    }
+    const std::string name = nameOf(++lastNumber);
+    if (platform::replaceFile(name, encodeRecords(batch))) {
+        serviceLog("记录未能保存，%zu条记录已存入%s，稍后重发\n", batch.size(), name.c_str());
+        return true;
+    }
+    serviceLog("错误：%zu条记录未能存入%s，已丢失\n", batch.size(), name.c_str());
+    return false;
+}
+
+bool UnsentFolder::refuse(const RecordBatch& batch) {
+    const std::lock_guard guard{lock};
+    createFolders(folder);
+    const std::string name = refusedFile();
+    const std::string earlier = platform::readFile(name).value_or(std::string{firstLine});
+    auto records = decodeRecords(earlier).value_or(RecordBatch{});
+    records.insert(records.end(), batch.begin(), batch.end());
+    if (platform::replaceFile(name, encodeRecords(records))) {
+        serviceLog("错误：%zu条记录被拒绝保存，已存入%s，不再重发\n", batch.size(), name.c_str());
+        return true;
+    }
+    serviceLog("错误：%zu条记录被拒绝保存，也未能存入%s\n", batch.size(), name.c_str());
+    return false;
+}
+
+std::vector<std::string> UnsentFolder::files() const {
+    std::vector<std::string> names;
+    for (auto& [number, name] : listUnsent(folder))
+        names.push_back(std::move(name));
+    return names;
+}
+
+std::optional<RecordBatch> UnsentFolder::read(const std::string& file) const {
+    const std::string text = platform::readFile(file).value_or("");
+    auto records = decodeRecords(text);
+    if (!records) {
+        serviceLog("错误：待重发记录文件%s无法读取，已改名为%s.bad\n", file.c_str(), file.c_str());
+        const std::lock_guard guard{lock};
+        platform::renameFile(file, file + ".bad");
+    }
+    return records;
+}
+
+bool UnsentFolder::rewrite(const std::string& file, const RecordBatch& rest) {
+    const std::lock_guard guard{lock};
+    return rest.empty() ? platform::removeFile(file) : platform::replaceFile(file, encodeRecords(rest));
+}
+
+std::string UnsentFolder::refusedFile() const {
+    return folder + "\\refused.txt";
+}
+
+std::string UnsentFolder::nameOf(int number) const {
+    return platform::formatText("%s\\%s%0*d%s", folder.c_str(), std::string{unsentPrefix}.c_str(),
+                                static_cast<int>(numberDigits), number, std::string{unsentSuffix}.c_str());
+}
+
+} // namespace Q7
