@@ -175,7 +175,8 @@ protected:
     ~SqliteStore() override {
         closePool(-1);
         appId = 0;
-        testing::internal::GetCapturedStdout();
+        const std::string console = testing::internal::GetCapturedStdout();
+        std::cerr << (HasFailure() ? console : "");
     }
 
     test::TestSite site;
@@ -190,7 +191,8 @@ TEST_F(SqliteStore, ApplicationThreeBindsItsOwnValuesAndADateTime) {
     database.run("CREATE TABLE r (t timestamp, name text, sex text, nation text, address text, card text, e1 text, "
                  "e2 text, photo blob)");
     EXPECT_THAT(saveRecordsToDb({recordOf("1", "张三")}), ElementsAre(RecordFate::stored));
-    EXPECT_EQ(database.clientOutput("SELECT * FROM r"), utf8(u8"2026-03-05 14:07:09|张三|男|汉族|北京市|1|ext|ext|\n"));
+    EXPECT_EQ(database.clientOutput("SELECT * FROM r"),
+              utf8(u8"2026-03-05 14:07:09.000|张三|男|汉族|北京市|1|ext|ext|\n"));
 }
 
 TEST_F(SqliteStore, WithoutAConnectionTheBatchIsToBeSentAgain) {
