@@ -4,10 +4,26 @@
 #include "hardware_q7/doorservice/utility/Setting.h"
 
 namespace Q7 {
+namespace {
+
+constexpr std::size_t valueLimit = 10'239;
+
+std::string cut(std::string value) {
+    if (value.size() > valueLimit)
+        value.resize(valueLimit);
+    return value;
+}
+
+} // namespace
 
 int getDbInt(std::string_view key, int index, int fallback) {
     const int common = readSetting(IniFile::service, "db", key, fallback);
     return readSetting(IniFile::service, "db" + intToString(index), key, common);
+}
+
+std::string getDbString(std::string_view key, int index) {
+    std::string own = cut(readSetting(IniFile::service, "db" + intToString(index), key, ""));
+    return own.empty() ? cut(readSetting(IniFile::service, "db", key, "")) : own;
 }
 
 } // namespace Q7

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Q7 {
 
 // The key of [db<index>] in the service's configuration, or that of [db] where it is missing there.
 int getDbInt(std::string_view key, int index, int fallback);
+
+// The text of the key of [db<index>], or that of [db] where it is empty there; at most 10,239 bytes.
+std::string getDbString(std::string_view key, int index);
 
 } // namespace Q7

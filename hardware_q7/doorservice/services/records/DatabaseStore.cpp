@@ -1,0 +1,184 @@
+#include "hardware_q7/doorservice/services/records/RecordStores.h"
+#include "hardware_q7/doorservice/utility/ConnectionPool.h"
+#include "hardware_q7/doorservice/utility/DatabaseErrorText.h"
+#include "hardware_q7/doorservice/utility/DbSetting.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/ServiceState.h"
+#include "hardware_q7/doorservice/utility/Setting.h"
+#include "platform/DbStatement.h"
+#include "platform/File.h"
+#include "platform/JpegFile.h"
+#include "platform/Path.h"
+#include "platform/Process.h"
+
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Q7 {
+namespace {
+
+using platform::odbc::DatabaseError;
+using platform::odbc::Failure;
+using platform::odbc::Value;
+using Row = std::vector<Value>;
+
+const Setting<int> monitorHandle{IniFile::service, "mon", "handle", 0};
+const ReadOnce<int> photosAreBitmaps{IniFile::service, "data", "parse-image", 1};
+const ReadOnce<int> convertBitmaps{IniFile::service, "data", "convert-image", 1};
+
+constexpr std::size_t photoLimit = 131'072;
+
+// `sqlstr` is kept once it is not empty, `isStrTime` from its first read.
+std::string insertStatement() {
+    static std::mutex lock;
+    static std::string kept;
+    const std::lock_guard guard{lock};
+    if (kept.empty())
+        kept = getDbString("sqlstr", appId);
+    return kept;
+}
+
+bool timeIsText() {
+    static const bool text = getDbInt("isStrTime", appId, 1) != 0;
+    return text;
+}
+
+// The bytes of the card's photo, at most `photoLimit`; empty when there is none. A bitmap becomes a JPEG file
+// once, beside it, and that is what is stored from then on.
+std::string photoOf(const PassRecord& record) {
+    if (!platform::isPlainName(record.cardNo))
+        return {};
+    const bool bitmap = photosAreBitmaps.get() != 0;
+    std::string path = ".\\img\\" + record.cardNo + (bitmap ? ".bmp" : ".wlt");
+    if (bitmap && convertBitmaps.get() != 0) {
+        const std::string jpeg = ".\\img\\" + record.cardNo + ".jpg";
+        static std::mutex converting; // two workers may meet at one card
+        const std::lock_guard guard{converting};
+        if (!platform::fileExists(jpeg))
+            platform::convertBmpToJpeg(path, jpeg);
+        path = jpeg;
+    }
+    std::string photo = platform::readFile(path).value_or("");
+    if (photo.size() > photoLimit)
+        photo.resize(photoLimit);
+    return photo;
+}
+
+Value timeOf(const PassRecord& record) {
+    if (timeIsText())
+        return record.device.logTime;
+    const DateTime& time = record.passTime;
+    return platform::odbc::Timestamp{time.year, time.month, time.day, time.hour, time.minute, time.second};
+}
+
+// The values of one record in the order that `sqlstr` takes them for the application.
+Row rowOf(const PassRecord& record) {
+    const DeviceBlock& device = record.device;
+    Row row{timeOf(record)};
+    const auto add = [&](const std::string& text) { row.emplace_back(text); };
+    switch (appId.load()) {
+    case 3:
+        for (const std::string& text : {record.name, record.sex, record.nation + "族", record.address, record.cardNo,
+                                        device.cardNoExt, device.cardNoExt})
+            add(text);
+        break;
+    case 7:
+        add(device.listField1);
+        break;
+    default:
+        for (const std::string* text :
+             {&record.name, &record.sex, &record.nation, &record.birthday, &record.address, &record.cardNo,
+              &record.issuer, &record.validFrom, &record.validTo, &record.info, &record.verdictText, &record.openKind,
+              &device.resultCode, &device.direction, &device.reader, &device.door, &device.listField15,
+              &device.listField9, &record.remark})
+            add(*text);
+        break;
+    }
+    row.emplace_back(platform::odbc::LongBinary{photoOf(record)});
+    return row;
+}
+
+// The first record's line, for a program that watches `msg.txt`; written aside and moved over it whole.
+void writeMonitorFile(const PassRecord& record) {
+    const std::string folder = serviceDir();
+    const std::string aside = folder + "\\tmp\\" + std::to_string(platform::currentThreadId()) + ".txt";
+    const auto file = platform::OutputFile::open(aside, platform::WriteMode::replaceText);
+    if (!file) {
+        serviceLog("打开消息文件失败%d", errno);
+        platform::createFolder(folder + "\\tmp");
+        return;
+    }
+    file->write(record.toLine());
+    platform::renameFile(aside, folder + "\\msg.txt");
+}
+
+// Inserts the rows in `pending` in one transaction. A row whose values are refused is taken out and the rest are
+// inserted again, for a failed row may have spoiled the whole transaction. Throws any other failure.
+void insertAll(DbConnection& connection, const std::string& sql, const std::vector<Row>& rows,
+               std::vector<std::size_t>& pending, RecordFates& fates) {
+    for (;;) {
+        platform::odbc::Statement insert{connection, sql};
+        std::optional<std::size_t> refused;
+        for (const std::size_t at : pending) {
+            try {
+                insert.execute(rows[at]);
+            } catch (const DatabaseError& error) {
+                if (error.failure() != Failure::value)
+                    throw;
+                logDatabaseError(error, __FILE__, __LINE__);
+                refused = at;
+                break;
+            }
+        }
+        if (!refused)
+            return;
+        fates[*refused] = RecordFate::refused;
+        std::erase(pending, *refused);
+        connection.rollback();
+    }
+}
+
+} // namespace
+
+RecordFates saveRecordsToDb(const RecordBatch& batch) {
+    RecordFates fates(batch.size(), RecordFate::retry);
+    if (batch.empty())
+        return fates;
+    if (monitorHandle.get() != 0)
+        writeMonitorFile(batch.front());
+
+    const int index = appDb;
+    DbConnection* connection = getConnection(index, __FILE__, __LINE__);
+    if (connection == nullptr) {
+        serviceLog("错误：获取数据库连接失败！");
+        return fates;
+    }
+    std::vector<Row> rows;
+    rows.reserve(batch.size());
+    for (const PassRecord& record : batch)
+        rows.push_back(rowOf(record));
+    std::vector<std::size_t> pending(batch.size());
+    for (std::size_t at = 0; at < pending.size(); ++at)
+        pending[at] = at;
+
+    try {
+        insertAll(*connection, insertStatement(), rows, pending, fates);
+        releaseConnection(std::exchange(connection, nullptr), true, index);
+        for (const std::size_t at : pending)
+            fates[at] = RecordFate::stored;
+    } catch (const DatabaseError& error) {
+        if (connection != nullptr) {
+            try {
+                releaseConnection(connection, false, index);
+            } catch (const DatabaseError&) {
+                // The connection is replaced; the failure that counts is logged below.
+            }
+        }
+        logDatabaseError(error, __FILE__, __LINE__);
+    }
+    return fates;
+}
+
+} // namespace Q7
