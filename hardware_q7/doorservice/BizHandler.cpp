@@ -2,7 +2,9 @@
 
 #include "hardware_q7/doorservice/ClientAcceptor.h"
 #include "hardware_q7/doorservice/DgramEndPoint.h"
+#include "hardware_q7/doorservice/services/records/DatabaseTables.h"
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
+#include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/StreamManager.h"
@@ -57,6 +59,7 @@ int BizHandler::runService(int reactorType) {
         dbPool.start(settings.dbThreadCount) && msgPool.start(settings.msgThreadCount) && serve(*loop);
     serviceRunning = false;
     stopPools();
+    closePool(-1); // all of them
 
     setState(nullptr, false);
     StreamManager::instance().clear();
@@ -70,6 +73,8 @@ bool BizHandler::serve(EventLoop& loop) {
         return false;
     ClientAcceptor acceptor{*this, loop};
     acceptor.open(localAddress(context.settings.port));
+    // The first job of the storing threads, so that the tables are there for the first batch.
+    dbPool.enqueue(createDatabaseTables);
     startRecordOutput(context.settings, [this](Msg_Thread_Pool::Job job) { return dbPool.enqueue(std::move(job)); });
     tickEachSecond(loop);
 
