@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -55,7 +56,16 @@ std::unique_ptr<Child> Child::start(std::vector<std::string> words) {
     return std::unique_ptr<Child>{new Child{id}};
 }
 
+void Child::release(std::unique_ptr<Child> child) {
+    if (!child)
+        return;
+    child->isOwned = false;
+    std::thread{[processId = child->processId] { TEMP_FAILURE_RETRY(::waitpid(processId, nullptr, 0)); }}.detach();
+}
+
 Child::~Child() {
+    if (!isOwned)
+        return;
     kill();
     TEMP_FAILURE_RETRY(::waitpid(processId, nullptr, 0));
 }

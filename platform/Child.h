@@ -15,6 +15,9 @@ public:
     // Null when it cannot be started.
     static std::unique_ptr<Child> start(std::vector<std::string> words);
 
+    // Leaves the program running. A thread of this library reaps it once it ends, so the caller may be unloaded.
+    static void release(std::unique_ptr<Child> child);
+
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -29,6 +32,7 @@ private:
     explicit Child(int processId) : processId{processId} {}
 
     const int processId;
+    bool isOwned = true;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/FileDescriptor.h"
 #include "tests/support/TestSite.h"
+#include "tests/support/Wait.h"
 
 #include <gmock/gmock.h>
 
@@ -36,6 +37,18 @@ TEST(Child, ItIsEndedAndReapedWithItsObject) {
     EXPECT_EQ(Child::start({"no-such-program"}), nullptr);
     EXPECT_NE(Child::start({"sleep", "600"}), nullptr);
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+TEST(Child, AReleasedOneRunsOnAndIsReapedWhenItEnds) {
+    const test::TestSite site;
+    auto child = Child::start({"sh", "-c", "echo $$ > " + (site.path() / "pid").string() + "; exec sleep 600"});
+    test::eventually([&] { return !site.read("pid").empty(); });
+    const int processId = std::stoi(site.read("pid"));
+    Child::release(std::move(child));
+
+    EXPECT_EQ(::kill(processId, 0), 0);
+    ::kill(processId, SIGTERM);
+    test::eventually([&] { return ::kill(processId, 0) == -1; }); // gone, not a zombie
 }
 
 } // namespace

@@ -55,9 +55,15 @@ DecoderLibrary loadLibrary() {
     }
 }
 
-// The program that this module started. It is ended when the module is unloaded, or when another takes its place.
+// The program that this module started. It is ended when another takes its place, and outlives the module, which
+// ends it only when `[q7] kill-dewlt-atexit` asks (`endDecoderProcess`).
 class DecoderProcess {
 public:
+    DecoderProcess() = default;
+    DecoderProcess(const DecoderProcess&) = delete;
+    DecoderProcess& operator=(const DecoderProcess&) = delete;
+    ~DecoderProcess() { platform::Child::release(std::move(child)); }
+
     void start(const std::string& exePath) {
         const std::lock_guard guard{lock};
         child.reset();
