@@ -100,7 +100,9 @@ TEST(IdCardReport, AnIdNumberThatIsNoPlainNameGetsNoPhoto) {
     EXPECT_EQ(handleIdCardReport(cardBlock(test::residentCard().put(122, u"../../../../tmp/xx")), person, nullptr), 0);
     EXPECT_EQ(test::textOf(person.idNumber), "../../../../tmp/xx");
     EXPECT_TRUE(fs::is_empty("img"));
+    EXPECT_THAT(site.log(), testing::HasSubstr("id is no plain name"));
     EXPECT_THAT(site.log(), testing::Not(testing::HasSubstr("will parse")));
+    EXPECT_THAT(site.log(), testing::Not(testing::HasSubstr("image exists")));
 }
 
 TEST(IdCardReport, TheHostsParserIsTheModulesOwn) {
