@@ -14,12 +14,6 @@ constexpr int noStore = 0;
 constexpr int databaseStore = 1;
 constexpr int urlStore = 2;
 
-// The key of [db<appid>], or of [db] where that section lacks it.
-std::string dbText(std::string_view key) {
-    const std::string common = readSetting(IniFile::service, "db", key, "");
-    return readSetting(IniFile::service, "db" + intToString(appId), key, common);
-}
-
 } // namespace
 
 RecordOutput::Store storeOfType(int saveType) {
@@ -36,9 +30,10 @@ RecordOutput::Store storeOfType(int saveType) {
 bool isStoreConfigured(int saveType) {
     switch (saveType) {
     case databaseStore:
-        return (!dbText("dbstr").empty() || !dbText("dbstr-crypt").empty()) && !dbText("sqlstr").empty();
+        return (!getDbString("dbstr", appId).empty() || !getDbString("dbstr-crypt", appId).empty()) &&
+               !getDbString("sqlstr", appId).empty();
     case urlStore:
-        return !readSetting(IniFile::service, "common", "save-rec-url", "").empty();
+        return !recordUrlTemplate().empty();
     default:
         return false;
     }
