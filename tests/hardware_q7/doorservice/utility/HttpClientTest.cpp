@@ -46,7 +46,7 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
         std::unique_lock guard{lookups.lock};
         ++lookups.started;
         lookups.changed.notify_all();
-        lookups.changed.wait_for(guard, std::chrono::seconds{30}, [&] { return lookups.released; });
+        lookups.changed.wait_for(guard, std::chrono::seconds{10}, [&] { return lookups.released; });
         return EAI_NONAME;
     }
     using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
