@@ -2,7 +2,6 @@
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/services/records/RecordStores.h"
 #include "hardware_q7/doorservice/utility/DbSetting.h"
-#include "hardware_q7/doorservice/utility/NumberText.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
