@@ -18,7 +18,7 @@ using std::chrono::seconds;
 constexpr HttpLimits fileLimits{seconds{10}, seconds{30}, minutes{10}, 64 << 20};
 constexpr HttpLimits textLimits{seconds{5}, seconds{10}, seconds{30}, 1 << 20};
 
-constexpr Setting<std::string> onlineUrl{IniFile::local, "common", "online-url", ""};
+const ReadOnce<std::string> onlineUrl{IniFile::service, "common", "online-url", ""};
 constexpr Setting<int> onlineTimeouts{IniFile::local, "common", "online-timeouts", 5000};
 
 // Connecting, sending and receiving each have the time-out, so the whole exchange has three of them.
@@ -83,8 +83,9 @@ std::string postForm(const std::string& body) {
     return answer ? crLfLines(answer->body) : std::string{};
 }
 
-std::optional<HttpAnswer> getAnswer(const std::string& url) {
-    return exchange({url, std::nullopt, false}, textLimits);
+std::optional<long> getStatus(const std::string& url) {
+    const auto answer = exchange({.url = url, .followRedirects = false, .headOnly = true}, textLimits);
+    return answer ? std::optional<long>{answer->status} : std::nullopt;
 }
 
 } // namespace Q7::HttpClient

@@ -18,12 +18,13 @@ int downloadToFile(const std::string& url, const std::string& localPath);
 // GETs the URL and appends the body of a 200 answer to `text`. 0, or -1 with `text` as it was.
 int getHttpString(const std::string& url, std::string& text);
 
-// POSTs the URL-encoded form to `[common] online-url` within `[common] online-timeouts` milliseconds. The answer's
-// lines, each followed by CR LF, whatever its status; empty on any failure. Nothing is logged.
+// POSTs the URL-encoded form to `[common] online-url` of the service's configuration, read once, within `[common]
+// online-timeouts` milliseconds. The answer's lines, each followed by CR LF, whatever its status; empty on any failure.
+// Nothing is logged.
 std::string postForm(const std::string& body);
 
-// GETs the URL within the limits of `getHttpString`, and follows no redirect: the answer of any status, or nothing
-// when none came whole. Nothing is written out.
-std::optional<HttpAnswer> getAnswer(const std::string& url);
+// GETs the URL within the time-outs of `getHttpString`, and follows no redirect: the status of any answer once its
+// head has come, or nothing. Its body is not read. Nothing is written out.
+std::optional<long> getStatus(const std::string& url);
 
 } // namespace Q7::HttpClient

@@ -42,7 +42,10 @@ bool initialised() {
 
 struct Progress {
     std::size_t limit;
+    bool headOnly;
+    CURL* easy;
     std::string body;
+    long headStatus = 0; // of the final head, once it has come whole
     curl_off_t moved = 0;
     Clock::time_point lastMove = Clock::now();
 };
@@ -54,6 +57,21 @@ std::size_t collect(char* bytes, std::size_t size, std::size_t count, void* user
         return 0; // the transfer fails as a write error
     progress.body.append(bytes, length);
     return length;
+}
+
+// A head ends with an empty line; one of a 1xx status is followed by another head.
+std::size_t noteHeader(char* bytes, std::size_t size, std::size_t count, void* user) {
+    auto& progress = *static_cast<Progress*>(user);
+    const std::size_t length = size * count;
+    const std::string_view line{bytes, length};
+    if (line != "\r\n" && line != "\n")
+        return length;
+    long status = 0;
+    curl_easy_getinfo(progress.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200)
+        return length;
+    progress.headStatus = status;
+    return progress.headOnly ? 0 : length; // a head-only exchange ends here, as a write error
 }
 
 int noteProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
@@ -75,16 +93,17 @@ HeaderList formHeaders() {
 bool configure(CURL* easy, const HttpExchange& request, const HttpLimits& limits, Progress& progress,
                curl_slist* headers) {
     const auto set = [&](CURLoption option, auto value) { return curl_easy_setopt(easy, option, value) == CURLE_OK; };
-    bool ok = set(CURLOPT_URL, request.url.c_str()) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
-              set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_USERAGENT, "HttpClient") &&
-              set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_NOSIGNAL, 1L) &&
-              set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) &&
-              set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count())) &&
-              set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.bodySize)) &&
-              set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L) && set(CURLOPT_MAXREDIRS, 5L) &&
-              set(CURLOPT_WRITEFUNCTION, &collect) && set(CURLOPT_WRITEDATA, &progress) &&
-              set(CURLOPT_NOPROGRESS, 0L) && set(CURLOPT_XFERINFOFUNCTION, &noteProgress) &&
-              set(CURLOPT_XFERINFODATA, &progress);
+    bool ok =
+        set(CURLOPT_URL, request.url.c_str()) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_USERAGENT, "HttpClient") &&
+        set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_NOSIGNAL, 1L) &&
+        set(CURLOPT_QUICK_EXIT, 1L) && set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) &&
+        set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count())) &&
+        (request.headOnly || set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.bodySize))) &&
+        set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L) && set(CURLOPT_MAXREDIRS, 5L) &&
+        set(CURLOPT_WRITEFUNCTION, &collect) && set(CURLOPT_WRITEDATA, &progress) &&
+        set(CURLOPT_HEADERFUNCTION, &noteHeader) && set(CURLOPT_HEADERDATA, &progress) && set(CURLOPT_NOPROGRESS, 0L) &&
+        set(CURLOPT_XFERINFOFUNCTION, &noteProgress) && set(CURLOPT_XFERINFODATA, &progress);
     if (request.formBody) {
         ok = ok && headers && set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size())) &&
              set(CURLOPT_COPYPOSTFIELDS, request.formBody->c_str()) && set(CURLOPT_HTTPHEADER, headers);
@@ -130,10 +149,13 @@ std::optional<HttpAnswer> exchange(const HttpExchange& request, const HttpLimits
     const Easy easy{curl_easy_init()};
     const Multi multi{curl_multi_init()};
     const HeaderList headers = request.formBody ? formHeaders() : HeaderList{};
-    Progress progress{limits.bodySize, {}};
+    Progress progress{limits.bodySize, request.headOnly, easy.get(), {}};
     if (!easy || !multi || !configure(easy.get(), request, limits, progress, headers.get()))
         return std::nullopt;
-    if (run(multi.get(), easy.get(), limits, progress) != CURLE_OK)
+    const CURLcode result = run(multi.get(), easy.get(), limits, progress);
+    if (request.headOnly && progress.headStatus != 0)
+        return HttpAnswer{progress.headStatus, {}};
+    if (result != CURLE_OK)
         return std::nullopt;
 
     HttpAnswer answer;

@@ -19,6 +19,7 @@ struct HttpExchange {
     std::string url;                       // only http and https are requested, and certificates are verified
     std::optional<std::string> formBody{}; // posted as a URL-encoded form when set, else a GET
     bool followRedirects = true;
+    bool headOnly = false; // the first head of a final status ends the answer, and no body is read
 };
 
 struct HttpAnswer {
@@ -27,7 +28,8 @@ struct HttpAnswer {
 };
 
 // The whole answer, of any status. Nothing when none came within the limits, when it broke off or was larger, and
-// at once from `waitsMustEnd()` on, also for an exchange under way.
+// at once from `waitsMustEnd()` on, also for an exchange under way. A head-only exchange gives the status with an
+// empty body once the head has come, whatever becomes of the rest.
 std::optional<HttpAnswer> exchange(const HttpExchange& request, const HttpLimits& limits);
 
 } // namespace Q7

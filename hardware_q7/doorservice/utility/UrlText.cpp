@@ -2,6 +2,8 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace Q7 {
 namespace {
 
@@ -17,23 +19,42 @@ std::size_t userInfoEnd(std::string_view authority) {
     return authority.rfind('@');
 }
 
+// A host name or a bracketed address, with or without a port of digits.
+bool isPlainServer(std::string_view authority) {
+    std::size_t colon = authority.find(':');
+    if (authority.starts_with('[')) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        colon = close + 1 < authority.size() ? close + 1 : std::string_view::npos;
+        if (colon != std::string_view::npos && authority[colon] != ':')
+            return false;
+    }
+    if (colon == std::string_view::npos)
+        return true;
+    const std::string_view port = authority.substr(colon + 1);
+    return std::all_of(port.begin(), port.end(), platform::isDigit);
+}
+
 } // namespace
 
 std::string withoutUserInfo(std::string_view url) {
     const std::size_t scheme = url.find(schemeEnd);
-    if (scheme == std::string_view::npos)
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + schemeEnd.size();
+    const std::string_view rest = url.substr(start);
+    const auto authorityAfter = [rest](std::size_t from) {
+        return rest.substr(from, rest.find_first_of("/?#", from) - from);
+    };
+    const std::size_t at = userInfoEnd(authorityAfter(0));
+    const std::size_t serverStart = at == std::string_view::npos ? 0 : at + 1;
+    // A password with a raw "/", "?" or "#" cuts the authority short: then no plain server follows, or another "@"
+    // follows the user information. In doubt, everything up to the last "@" is hidden.
+    const bool certain = isPlainServer(authorityAfter(serverStart)) &&
+                         (at == std::string_view::npos || rest.find('@', serverStart) == rest.npos);
+    const std::size_t cut = certain ? at : rest.rfind('@');
+    if (cut == std::string_view::npos)
         return std::string{url};
-    const std::size_t start = scheme + schemeEnd.size();
-    const std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
-    std::size_t at = userInfoEnd(authority);
-    // A password with a raw "/" cuts the authority short, before a port that is not a number.
-    const std::size_t colon = authority.find(':');
-    if (at == std::string_view::npos && colon != std::string_view::npos &&
-        !platform::parseUnsigned(authority.substr(colon + 1)))
-        at = userInfoEnd(url.substr(start, url.find_first_of("?#", start) - start));
-    if (at == std::string_view::npos)
-        return std::string{url};
-    return std::string{url.substr(0, start)}.append(url.substr(start + at + 1));
+    return std::string{url.substr(0, start)}.append(rest.substr(cut + 1));
 }
 
 std::string percentEncoded(std::string_view value) {

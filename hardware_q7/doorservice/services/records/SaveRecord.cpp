@@ -2,7 +2,6 @@
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/services/records/RecordStores.h"
 #include "hardware_q7/doorservice/utility/DbSetting.h"
-#include "hardware_q7/doorservice/utility/NumberText.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
@@ -13,12 +12,6 @@ namespace {
 constexpr int noStore = 0;
 constexpr int databaseStore = 1;
 constexpr int urlStore = 2;
-
-// The key of [db<appid>], or of [db] where that section lacks it.
-std::string dbText(std::string_view key) {
-    const std::string common = readSetting(IniFile::service, "db", key, "");
-    return readSetting(IniFile::service, "db" + intToString(appId), key, common);
-}
 
 } // namespace
 
@@ -36,9 +29,10 @@ RecordOutput::Store storeOfType(int saveType) {
 bool isStoreConfigured(int saveType) {
     switch (saveType) {
     case databaseStore:
-        return (!dbText("dbstr").empty() || !dbText("dbstr-crypt").empty()) && !dbText("sqlstr").empty();
+        return (!getDbString("dbstr", appId).empty() || !getDbString("dbstr-crypt", appId).empty()) &&
+               !getDbString("sqlstr", appId).empty();
     case urlStore:
-        return !readSetting(IniFile::service, "common", "save-rec-url", "").empty();
+        return !recordUrlTemplate().empty();
     default:
         return false;
     }

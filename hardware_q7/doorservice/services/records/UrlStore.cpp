@@ -7,7 +7,6 @@
 namespace Q7 {
 namespace {
 
-const ReadOnce<std::string> recordUrl{IniFile::service, "common", "save-rec-url", ""};
 constexpr std::size_t maxTemplateSize = 1023;
 constexpr std::size_t templateValueCount = 21; // those behind a record's own values are empty
 
@@ -21,28 +20,34 @@ std::string recordUrlOf(const std::string& pattern, const PassRecord& record) {
     return platform::fillTemplate(pattern, values);
 }
 
-// A redirect, too, says that the server has the record.
-RecordFate fateOf(const std::optional<HttpAnswer>& answer) {
-    if (answer && answer->status >= 200 && answer->status < 400)
+// A redirect, too, says that the server has the record. So does the head of a 2xx answer whose body never comes
+// whole: sending the record again would repeat it.
+RecordFate fateOf(const std::optional<long>& status) {
+    if (status && *status >= 200 && *status < 400)
         return RecordFate::stored;
-    if (answer && answer->status >= 400 && answer->status < 500)
+    if (status && *status >= 400 && *status < 500)
         return RecordFate::refused;
     return RecordFate::retry;
 }
 
 } // namespace
 
+const std::string& recordUrlTemplate() {
+    static const ReadOnce<std::string> setting{IniFile::service, "common", "save-rec-url", ""};
+    return setting.get();
+}
+
 // One GET for each record. Once a request gets no answer, the rest of the batch waits for the next attempt, so
 // that a server that is down costs one time-out and not one for each record.
 RecordFates sendRecordsToUrl(const RecordBatch& batch) {
-    const std::string pattern = recordUrl.get().substr(0, maxTemplateSize);
+    const std::string pattern = recordUrlTemplate().substr(0, maxTemplateSize);
     RecordFates fates(batch.size(), RecordFate::retry);
     if (pattern.empty())
         return fates;
     for (std::size_t at = 0; at < batch.size(); ++at) {
-        const auto answer = HttpClient::getAnswer(recordUrlOf(pattern, batch[at]));
-        fates[at] = fateOf(answer);
-        if (!answer)
+        const auto status = HttpClient::getStatus(recordUrlOf(pattern, batch[at]));
+        fates[at] = fateOf(status);
+        if (!status)
             break;
     }
     return fates;

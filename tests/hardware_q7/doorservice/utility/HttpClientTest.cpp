@@ -9,7 +9,50 @@
 
 #include <gmock/gmock.h>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+// Name lookups of one name hang until a test lets them go, within a bound; the others go to the system's own. There
+// is no slow name server to be had on loopback.
+namespace {
+
+constexpr std::string_view slowName = "slow-lookup.invalid";
+
+struct SlowLookups {
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    bool released = false;
+};
+
+SlowLookups& slowLookups() {
+    static SlowLookups lookups;
+    return lookups;
+}
+
+} // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** found) {
+    if (node != nullptr && node == slowName) {
+        SlowLookups& lookups = slowLookups();
+        std::unique_lock guard{lookups.lock};
+        ++lookups.started;
+        lookups.changed.notify_all();
+        lookups.changed.wait_for(guard, std::chrono::seconds{10}, [&] { return lookups.released; });
+        return EAI_NONAME;
+    }
+    using Lookup = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+    static const auto next = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    return next(node, service, hints, found);
+}
 
 namespace Q7 {
 namespace {
@@ -99,10 +142,19 @@ TEST_F(HttpClientTest, OnlyHttpAndHttpsAreRequestedAlsoOnARedirect) {
     EXPECT_EQ(HttpClient::getHttpString(server.url(), text), 0);
     EXPECT_EQ(text, "moved list");
 
-    server.answer({302, "", {{"Location", "file:///etc/hostname"}}});
+    // The library would follow a redirect to ftp by itself; the listener shows whether it tried.
+    const platform::FileDescriptor ftp{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(ftp.get(), reinterpret_cast<const sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(ftp.get(), 4), 0);
+    ASSERT_EQ(::getsockname(ftp.get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+    server.answer({302, "", {{"Location", "ftp://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/list"}}});
     text.clear();
     EXPECT_EQ(HttpClient::getHttpString(server.url(), text), -1);
     EXPECT_EQ(text, "");
+    pollfd connected{ftp.get(), POLLIN, 0};
+    EXPECT_EQ(::poll(&connected, 1, 0), 0);
 }
 
 TEST_F(HttpClientTest, ASilentServerTimesOut) {
@@ -164,18 +216,41 @@ TEST_F(HttpClientTest, PostFormSendsTheFormAndGivesEachLineWithCrLfWhateverTheSt
     EXPECT_EQ(first.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(first.header("User-Agent"), "HttpClient");
     EXPECT_EQ(first.body, "card=1%202&x=y");
-
-    site.write("config.ini", "[common]\nonline-url=127.0.0.1:" + std::to_string(server.port()) + "/check\n");
-    EXPECT_EQ(HttpClient::postForm("card=4"), "");
     EXPECT_EQ(server.requests().size(), 2U);
 }
 
+TEST_F(HttpClientTest, TheOnlineUrlComesFromTheServiceConfigurationReadOnce) {
+    const test::HttpServer elsewhere;
+    setServiceDir("service");
+    site.write("service/config.ini", "[common]\nonline-url=" + server.url("/check") + "\n");
+    site.write("config.ini", "[common]\nonline-url=" + elsewhere.url("/local") + "\n");
+    EXPECT_EQ(HttpClient::postForm("card=1"), "");
+    site.write("service/config.ini", "[common]\nonline-url=" + elsewhere.url("/changed") + "\n");
+    EXPECT_EQ(HttpClient::postForm("card=2"), "");
+    ASSERT_EQ(server.requests().size(), 2U);
+    EXPECT_EQ(server.requests().at(1).target, "/check");
+    EXPECT_THAT(elsewhere.requests(), testing::IsEmpty());
+}
+
 TEST(UrlText, UserInformationIsCutFromAShownUrl) {
-    EXPECT_EQ(withoutUserInfo("http://me:secret@host:81/a?b@c"), "http://host:81/a?b@c");
-    EXPECT_EQ(withoutUserInfo("https://me:p@ss@host/"), "https://host/");
-    EXPECT_EQ(withoutUserInfo("http://me:se/cret@host/a"), "http://host/a");
-    EXPECT_EQ(withoutUserInfo("http://host:81/users/@me"), "http://host:81/users/@me");
-    EXPECT_EQ(withoutUserInfo("host/a"), "host/a");
+    for (const auto& [url, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"http://me:secret@host:81/a?b", "http://host:81/a?b"},
+             {"http://me:secret@host:81/a?b@c", "http://c"},
+             {"https://me:p@ss@host/", "https://host/"},
+             {"http://me:se/cret@host/a", "http://host/a"},
+             {"http://me:pa?ss@host/a", "http://host/a"},
+             {"http://me:pa#ss@host/a", "http://host/a"},
+             {"http://me:se/c?ret@host/a", "http://host/a"},
+             {"http://me:p@ss?w@host/a", "http://host/a"},
+             {"http://me:pw@[::1]:81/a", "http://[::1]:81/a"},
+             {"me:secret@host/a", "host/a"},
+             {"me:se/cret@host/a", "host/a"},
+             {"http://host:81/users/@me", "http://host:81/users/@me"},
+             {"http://[::1]:81/users/@me", "http://[::1]:81/users/@me"},
+             {"http://host:81", "http://host:81"},
+             {"host/a", "host/a"},
+         })
+        EXPECT_EQ(withoutUserInfo(url), shown) << url;
 }
 
 TEST_F(HttpClientTest, APasswordInTheUrlNeverReachesTheOutput) {
@@ -216,6 +291,39 @@ TEST_F(HttpClientTest, FromWhenWaitsMustEndEveryRequestFailsAtOnceAlsoOneUnderWa
     EXPECT_EQ(HttpClient::postForm("a=1"), "");
     EXPECT_EQ(server.requests().size(), 1U);
     clearStopAsked();
+}
+
+TEST_F(HttpClientTest, ASlowNameLookupHoldsUpNeitherATimeOutNorAStop) {
+    SlowLookups& lookups = slowLookups();
+    const auto lookupsStarted = [&lookups](int count) {
+        return test::eventually([&] {
+            const std::lock_guard guard{lookups.lock};
+            return lookups.started == count;
+        });
+    };
+    const std::string url = "http://" + std::string{slowName} + ":" + std::to_string(server.port()) + "/";
+
+    const HttpLimits limits{milliseconds{200}, milliseconds{200}, milliseconds{5'000}, 1024};
+    const auto start = Clock::now();
+    EXPECT_EQ(exchange({url, std::nullopt}, limits), std::nullopt);
+    EXPECT_LT(Clock::now() - start, milliseconds{1'000});
+    ASSERT_TRUE(lookupsStarted(1));
+
+    auto underWay = std::async(std::launch::async, [&url] {
+        std::string text;
+        return HttpClient::getHttpString(url, text);
+    });
+    ASSERT_TRUE(lookupsStarted(2));
+    markStopAsked();
+    ASSERT_TRUE(test::eventually(waitsMustEnd));
+    const auto mustEnd = Clock::now();
+    EXPECT_EQ(underWay.get(), -1);
+    EXPECT_LT(Clock::now() - mustEnd, milliseconds{500});
+    clearStopAsked();
+
+    const std::lock_guard guard{lookups.lock};
+    lookups.released = true;
+    lookups.changed.notify_all();
 }
 
 } // namespace

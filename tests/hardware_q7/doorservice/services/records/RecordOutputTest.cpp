@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 
+#include "hardware_q7/doorservice/services/records/RecordStores.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "tests/support/TestSite.h"
 
@@ -270,21 +271,37 @@ TEST(UnsentRecords, AFileGivesBackEveryFieldOfItsRecords) {
         EXPECT_FALSE(decodeRecords(broken));
 }
 
-TEST(RecordStores, ATypeIsConfiguredByItsConnectionAndStatementOrItsUrl) {
+TEST(RecordStores, ATypeIsConfiguredByItsConnectionAndStatement) {
     const test::TestSite site;
-    const std::vector<std::tuple<std::string, bool, bool>> cases{
-        {"", false, false},
-        {"[db]\ndbstr=x\n", false, false},
-        {"[db]\ndbstr=x\nsqlstr=insert\n", true, false},
-        {"[db]\nsqlstr=insert\n[db0]\ndbstr-crypt=0A0B\n", true, false},
-        {"[common]\nsave-rec-url=http://127.0.0.1/r?c=%s\n", false, true},
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"", false},
+        {"[db]\ndbstr=x\n", false},
+        {"[db]\ndbstr=x\nsqlstr=insert\n", true},
+        {"[db]\nsqlstr=insert\n[db0]\ndbstr-crypt=0A0B\n", true},
+        {"[db]\ndbstr=x\nsqlstr=insert\n[db0]\nsqlstr=\n", true},
     };
-    for (const auto& [settings, hasDb, hasUrl] : cases) {
+    for (const auto& [settings, hasDb] : cases) {
         site.write("config.ini", settings);
         EXPECT_EQ(isStoreConfigured(1), hasDb) << settings;
-        EXPECT_EQ(isStoreConfigured(2), hasUrl) << settings;
         EXPECT_FALSE(isStoreConfigured(0));
     }
+}
+
+// The URL is read once for the process: what was read first holds for the store and for the question alike.
+TEST(RecordStores, TheUrlTypeIsConfiguredByTheUrlThatTheStoreUses) {
+    const test::TestSite site;
+    site.write("config.ini", "[common]\nsave-rec-url=http://127.0.0.1:9/r?c=%s\n");
+    EXPECT_TRUE(isStoreConfigured(2));
+    site.write("config.ini", "");
+    EXPECT_TRUE(isStoreConfigured(2));
+    EXPECT_FALSE(isStoreConfigured(1));
+}
+
+TEST(RecordStores, NoUrlReadFirstStaysNoUrl) {
+    const test::TestSite site;
+    EXPECT_THAT(sendRecordsToUrl(RecordBatch(1)), testing::ElementsAre(RecordFate::retry));
+    site.write("config.ini", "[common]\nsave-rec-url=http://127.0.0.1:9/r?c=%s\n");
+    EXPECT_FALSE(isStoreConfigured(2));
 }
 
 } // namespace

@@ -76,6 +76,16 @@ TEST_F(UrlStoreTest, AfterNoAnswerTheRestOfTheBatchWaitsForTheNextAttempt) {
     EXPECT_THAT(targets(), testing::SizeIs(8));
 }
 
+TEST_F(UrlStoreTest, ThePassingHeadOfA2xxDeliversWhateverBecomesOfItsBody) {
+    useTemplate("/rec?card=%s");
+    const std::string body(4096, 'b');
+    server.answerInTurn({{200, std::string((1 << 20) + 1, 'a')},
+                         {200, body, {}, {}, HttpReply::Ending::closeMidBody},
+                         {302, body, {{"Location", "/elsewhere"}}, {}, HttpReply::Ending::closeMidBody}});
+    EXPECT_THAT(sendRecordsToUrl(cards(3)), ElementsAre(stored, stored, stored));
+    EXPECT_THAT(targets(), ElementsAre("/rec?card=1", "/rec?card=2", "/rec?card=3"));
+}
+
 TEST_F(UrlStoreTest, WithoutAUrlNothingIsSent) {
     EXPECT_THAT(sendRecordsToUrl(cards(2)), ElementsAre(retry, retry));
     EXPECT_THAT(sendRecordsToUrl({}), IsEmpty());
