@@ -65,17 +65,6 @@ Reading readSwipe(Bytes message) {
     return reading;
 }
 
-std::string textOf(const auto& field) {
-    return std::string{platform::upToZero(std::string_view{field.data(), field.size()})};
-}
-
-std::string birthDateOf(const std::string& birth) {
-    constexpr std::size_t dateSize = 8;
-    if (birth.size() != dateSize)
-        return birth;
-    return birth.substr(0, 4) + '-' + birth.substr(4, 2) + '-' + birth.substr(6, 2);
-}
-
 // A request that came as HTTP is never an ID card, however long.
 bool isIdCardBlock(Bytes message, bool isHttp) {
     return !isHttp && message.size() >= IdCardBlock::cardSize;
@@ -88,18 +77,18 @@ std::optional<Reading> readIdCardBlock(Bytes message) {
     if (host::parseInfo(card, message, extension) != 0)
         return std::nullopt;
     Reading reading;
-    const std::string idNumber = textOf(card.idNumber);
+    const std::string idNumber = host::textOf(card.idNumber);
     reading.fields[SwipeFields::number] = idNumber;
     takeSwipeFields(reading.fields, extension);
-    reading.person = {textOf(card.name),
-                      textOf(card.sex),
-                      textOf(card.nation),
-                      birthDateOf(textOf(card.birth)),
+    reading.person = {host::textOf(card.name),
+                      host::textOf(card.sex),
+                      host::textOf(card.nation),
+                      host::birthDateOf(card),
                       idNumber,
-                      textOf(card.address),
-                      textOf(card.issuer),
-                      textOf(card.validFrom),
-                      textOf(card.validTo)};
+                      host::textOf(card.address),
+                      host::textOf(card.issuer),
+                      host::textOf(card.validFrom),
+                      host::textOf(card.validTo)};
     // The number comes from the network, and only a plain name may become part of a file name.
     if (platform::isPlainName(idNumber))
         reading.photoPath = ".\\img\\" + idNumber + ".bmp";

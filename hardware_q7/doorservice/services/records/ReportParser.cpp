@@ -128,18 +128,6 @@ void parseText(PassRecord& record, std::string_view text, std::string_view peerT
     record.valid = isValidCardNo(record.cardNo);
 }
 
-std::string textOf(std::span<const char> field) {
-    return std::string{platform::upToZero(std::string_view{field.data(), field.size()})};
-}
-
-// "YYYYMMDD" as "YYYY-MM-DD"; any other text as it is.
-std::string dateText(const std::string& date) {
-    constexpr std::size_t compactDateSize = 8;
-    if (date.size() != compactDateSize)
-        return date;
-    return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
-}
-
 void parseIdCardBlock(PassRecord& record, Bytes block, std::string_view peerText) {
     host::PERSONINFOA person{};
     std::string reportText;
@@ -154,16 +142,16 @@ void parseIdCardBlock(PassRecord& record, Bytes block, std::string_view peerText
         if (fields[cardNoExtField] != noExtension)
             setIfGiven(record.device.cardNoExt, fields[cardNoExtField]);
     }
-    record.cardNo = textOf(person.idNumber);
-    record.name = textOf(person.name);
-    record.sex = textOf(person.sex);
-    record.nation = textOf(person.nation);
-    record.idCardExtra = textOf(person.extra);
-    record.birthday = dateText(textOf(person.birth));
-    record.address = textOf(person.address);
-    record.validFrom = textOf(person.validFrom);
-    record.validTo = textOf(person.validTo);
-    record.issuer = textOf(person.issuer);
+    record.cardNo = host::textOf(person.idNumber);
+    record.name = host::textOf(person.name);
+    record.sex = host::textOf(person.sex);
+    record.nation = host::textOf(person.nation);
+    record.idCardExtra = host::textOf(person.extra);
+    record.birthday = host::birthDateOf(person);
+    record.address = host::textOf(person.address);
+    record.validFrom = host::textOf(person.validFrom);
+    record.validTo = host::textOf(person.validTo);
+    record.issuer = host::textOf(person.issuer);
     record.valid = true;
 }
 

@@ -78,11 +78,7 @@ inline std::vector<std::uint8_t> cardBlock(const CardText& text, std::string_vie
     return block;
 }
 
-template <std::size_t size>
-std::string textOf(const std::array<char, size>& field) {
-    const std::string_view text{field.data(), size};
-    return std::string{text.substr(0, text.find('\0'))};
-}
+using host::textOf;
 
 // The ten fields, "|" between them.
 inline std::string fieldsOf(const host::PERSONINFOA& person) {
