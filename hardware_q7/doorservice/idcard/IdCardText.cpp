@@ -13,7 +13,6 @@ namespace Q7 {
 namespace {
 
 const ReadOnce<int> parseVersion{IniFile::local, "global", "2nd-parse-ver", 1};
-const ReadOnce<int> saveBadBlocks{IniFile::service, "net", "save-bad-package", 1};
 
 constexpr std::size_t conversionBufferSize = 10240;
 constexpr std::size_t extraWorkSize = 128;
@@ -236,9 +235,9 @@ int Parse2ndMsg(host::PERSONINFOA& person, Bytes text, std::u16string_view appen
         return 0;
 
     const int number = currentPackageNumber();
-    if (number != 0 && saveBadBlocks.get() != 0) {
+    if (number != 0) {
         const std::string remark = platform::formatText("-bad(Parse2ndMsg)-%d", attempt + 1);
-        dumpPackage(number, remark.c_str(), badBlockOf(copy, block));
+        dumpBadPackage(number, remark.c_str(), badBlockOf(copy, block));
     }
     if (attempt < lastAttempt)
         return Parse2ndMsg(person, text, appendedText, attempt + 1, block);

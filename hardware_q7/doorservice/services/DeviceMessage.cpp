@@ -5,13 +5,10 @@
 #include "hardware_q7/doorservice/services/RecordReports.h"
 #include "hardware_q7/doorservice/utility/DeviceSender.h"
 #include "hardware_q7/doorservice/utility/PackageCounter.h"
-#include "hardware_q7/doorservice/utility/Setting.h"
 #include "host/TQString.h"
 
 namespace Q7 {
 namespace {
-
-const ReadOnce<int> saveBadPackage{IniFile::service, "net", "save-bad-package", 1};
 
 // A controller that shows an earlier year has lost its clock.
 constexpr int firstCredibleYear = 2015;
@@ -63,8 +60,7 @@ void handleTimeRequest(const QueuedMessage& report, const ServiceContext& servic
 }
 
 void handleUnknownReport(const QueuedMessage& report, const ServiceContext& /*service*/) {
-    if (saveBadPackage.get() != 0)
-        dumpPackage(report.number, "-bad(unknown)", report.data);
+    dumpBadPackage(report.number, "-bad(unknown)", report.data);
 }
 
 struct ReportHandler {

@@ -38,4 +38,10 @@ void dumpPackage(int number, const char* remark, Bytes package) {
         file->write(asText(package));
 }
 
+void dumpBadPackage(int number, const char* remark, Bytes package) {
+    static const ReadOnce<int> saveBadPackage{IniFile::service, "net", "save-bad-package", 1};
+    if (saveBadPackage.get() != 0)
+        dumpPackage(number, remark, package);
+}
+
 } // namespace Q7

@@ -14,4 +14,7 @@ int currentPackageNumber();
 // Keeps a copy as xml\msg-<number><remark>.bin, in place of any older one. A failure is not reported.
 void dumpPackage(int number, const char* remark, Bytes package);
 
+// The same for a package that could not be handled, while `[net] save-bad-package` is set.
+void dumpBadPackage(int number, const char* remark, Bytes package);
+
 } // namespace Q7
