@@ -3,6 +3,8 @@
 #include "host/TQString.h"
 #include "platform/Text.h"
 
+#include <optional>
+
 namespace Q7 {
 namespace {
 
@@ -12,6 +14,27 @@ std::string field(const std::vector<std::string_view>& fields, std::size_t index
     if (index >= fields.size())
         return {};
     return std::string{maxSize == 0 ? fields[index] : fields[index].substr(0, maxSize)};
+}
+
+// A number as a scan of "%d" or "%u" takes it from the start of a field: blanks, a sign and at least one digit.
+struct ScannedNumber {
+    std::optional<std::int64_t> value; // none when the field does not start with a number
+    bool isWhole = false;              // the number is all of the field, so the scan goes on behind it
+};
+
+ScannedNumber scanNumber(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    std::size_t digits = at;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-'))
+        ++digits;
+    std::size_t end = digits;
+    while (end < text.size() && platform::isDigit(text[end]))
+        ++end;
+    if (end == digits)
+        return {};
+    return {platform::leadingInteger(text.substr(at)), end == text.size()};
 }
 
 } // namespace
@@ -64,6 +87,8 @@ std::string birthDateOfIdNumber(std::string_view idNumber) {
     return part(6, 4) + '-' + part(10, 2) + '-' + part(12, 2);
 }
 
+// The fields in the order of "%d;%d|%[^|]|%[^|]|%u|%u|%u|%u|%u|%u|%u|%u": the first that does not match ends the
+// reading, and what follows it stays empty.
 SignalText readSignalText(std::string_view payload) {
     constexpr std::size_t deviceField = 1;
     constexpr std::size_t secondField = 2;
@@ -71,16 +96,28 @@ SignalText readSignalText(std::string_view payload) {
     SignalText signal;
     const auto fields = platform::split(payload, "|");
     const auto bits = platform::split(fields.front(), ";");
-    signal.newBits = host::TQString::GetInt(bits[0]);
-    if (bits.size() < 2)
+    if (bits.size() != 2)
         return signal;
-    signal.oldBits = host::TQString::GetInt(bits[1]);
+    const ScannedNumber newBits = scanNumber(bits[0]);
+    const ScannedNumber oldBits = scanNumber(bits[1]);
+    if (!newBits.value || !newBits.isWhole || !oldBits.value || !oldBits.isWhole)
+        return signal;
+    signal.newBits = static_cast<int>(*newBits.value);
+    signal.oldBits = static_cast<int>(*oldBits.value);
     signal.device = field(fields, deviceField, maxSignalTextSize);
-    if (!signal.device.empty())
-        signal.second = field(fields, secondField, maxSignalTextSize);
-    for (std::size_t index = 0; index < signal.info.size(); ++index)
-        signal.info.at(index) =
-            static_cast<std::uint32_t>(platform::leadingInteger(field(fields, firstInfoField + index)));
+    if (signal.device.empty())
+        return signal;
+    signal.second = field(fields, secondField, maxSignalTextSize);
+    if (signal.second.empty())
+        return signal;
+    for (std::size_t index = 0; index < signal.info.size(); ++index) {
+        const ScannedNumber number = scanNumber(field(fields, firstInfoField + index));
+        if (!number.value)
+            break;
+        signal.info.at(index) = static_cast<std::uint32_t>(*number.value);
+        if (!number.isWhole)
+            break;
+    }
     return signal;
 }
 

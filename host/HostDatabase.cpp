@@ -75,6 +75,8 @@ bool databaseAccess::addCardReadLog(const CardReadLog& row, std::uint32_t /*flag
 }
 
 bool save2ndMan(int mode, std::string_view organisation, std::string_view photoPath, const PersonList& person) {
+    if (person[4].empty())
+        return true; // a holder is kept by number, so one without is not kept
     const std::array<Value, 15> values{person[4],
                                        mode,
                                        std::string{organisation},

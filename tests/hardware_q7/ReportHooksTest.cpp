@@ -223,6 +223,8 @@ TEST_F(ReportHooks, SignalTextsRaiseAnEventForEachChangedSignal) {
     signal("2;0|7||0|0|0|0|0|0|0|0");
     signal("2;0||x");
     signal("2|7|x");
+    for (const char* malformed : {"x;1|7|t", "2;0x|7|t", "1;0;9|8|t", " 2 ;0|7|t"})
+        signal(malformed);
     signal(platform::formatText("%d;0|7|x|%u|%u|0|0|0|0|0|%u", static_cast<int>(0x80000083U), 0x0302000BU, 0x0300000BU,
                                 0x0005000BU));
     swipe("1;2|7|x");
@@ -331,10 +333,13 @@ TEST_F(ReportHooks, HoldersOfIdNumbersAreStoredWithTheSetting) {
     swipe("255-李四-110105194912310038-K|1|7|0||||2");
     RptMsgHandler_SyncMsgHandler(0, idCardBlock(u"11010519491231002X", ""), "127.0.0.1:5000", true, false);
     swipe("12345678901234567|1|7|0");
+    RptMsgHandler_SyncMsgHandler(0, idCardBlock(u"../outside12345678", ""), "127.0.0.1:5000", true, false);
+    swipe("110105194912310046|1|7|0"); // a number alone: no holder to keep
     EXPECT_THAT(hostRows("select number, mode, organisation, photo_path, name, sex, nation, birth, address, issuer, "
                          "valid_from, valid_to, block_text, block_key from id_card_holder order by number",
                          14),
-                ElementsAre("11010519491231002X|2|总部|.\\img\\11010519491231002X.bmp|张三|男|汉|1949-12-31|北京市|"
+                ElementsAre("../outside12345678|2|总部||张三|男|汉|1949-12-31|北京市|北京市公安局|20200101|20400101||",
+                            "11010519491231002X|2|总部|.\\img\\11010519491231002X.bmp|张三|男|汉|1949-12-31|北京市|"
                             "北京市公安局|20200101|20400101||",
                             "110105194912310038|2|总部||李四|男||1949-12-31|||||K|000000ff"));
 }
