@@ -89,7 +89,8 @@ bool replaceFile(std::string_view path, std::string_view bytes) {
         return false;
     }
     // The new name is on the disk only once its folder is.
-    const FileDescriptor folder{::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    const std::filesystem::path parent = target.has_parent_path() ? target.parent_path() : ".";
+    const FileDescriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     return folder.isOpen() && ::fsync(folder.get()) == 0;
 }
 
