@@ -36,15 +36,20 @@ bool takeOverAccess(const FileDescriptor& file, const std::filesystem::path& mod
 } // namespace
 
 std::optional<OutputFile> OutputFile::open(std::string_view path, WriteMode mode) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == WriteMode::appendText ? O_APPEND : O_TRUNC);
+    const bool appends = mode == WriteMode::appendText || mode == WriteMode::appendBinary;
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (appends ? O_APPEND : O_TRUNC);
     FileDescriptor descriptor{::open(nativePath(path).c_str(), flags, 0666)};
     if (!descriptor.isOpen())
         return std::nullopt;
-    return OutputFile{std::move(descriptor), mode != WriteMode::replaceBinary};
+    return OutputFile{std::move(descriptor), mode == WriteMode::replaceText || mode == WriteMode::appendText};
 }
 
 bool OutputFile::write(std::string_view bytes) const {
     return isText ? writeAll(descriptor, replaceAll(bytes, "\n", "\r\n")) : writeAll(descriptor, bytes);
+}
+
+bool OutputFile::sync() const {
+    return ::fsync(descriptor.get()) == 0;
 }
 
 std::uint64_t OutputFile::position() const {
@@ -78,11 +83,15 @@ bool replaceFile(std::string_view path, std::string_view bytes) {
     const std::string draft = target.native() + ".tmp";
     ::unlink(draft.c_str());
     const FileDescriptor file{::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-    if (file.isOpen() && takeOverAccess(file, target) && writeAll(file, bytes) && ::fsync(file.get()) == 0 &&
-        std::rename(draft.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(draft.c_str());
-    return false;
+    if (!file.isOpen() || !takeOverAccess(file, target) || !writeAll(file, bytes) || ::fsync(file.get()) != 0 ||
+        std::rename(draft.c_str(), target.c_str()) != 0) {
+        ::unlink(draft.c_str());
+        return false;
+    }
+    // The new name is on the disk only once its folder is.
+    const std::filesystem::path parent = target.has_parent_path() ? target.parent_path() : ".";
+    const FileDescriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    return folder.isOpen() && ::fsync(folder.get()) == 0;
 }
 
 std::string fromCrLf(std::string_view text) {

@@ -11,7 +11,7 @@
 namespace platform {
 
 // In the text modes each line feed is written as CR LF.
-enum class WriteMode { replaceBinary, replaceText, appendText };
+enum class WriteMode { replaceBinary, replaceText, appendText, appendBinary };
 
 // A file open for writing. Nothing is buffered: what `write` has accepted survives a kill of the process.
 class OutputFile {
@@ -20,6 +20,9 @@ public:
 
     // False unless every byte was written.
     bool write(std::string_view bytes) const;
+
+    // Asks the system to put what was written on the disk. False when it could not.
+    bool sync() const;
 
     // The offset behind the last write.
     std::uint64_t position() const;
@@ -34,8 +37,8 @@ private:
 // All bytes of the file as they stand, or nothing when it cannot be opened or read to its end.
 std::optional<std::string> readFile(std::string_view path);
 
-// Writes, syncs and renames, so that a crash leaves the old content or the new. The file keeps its permissions,
-// and a link to it stays a link. Calls for one file must not overlap.
+// Writes, syncs, renames and syncs the folder, so that a crash leaves the old content or the new. The file keeps its
+// permissions, and a link to it stays a link. Calls for one file must not overlap.
 bool replaceFile(std::string_view path, std::string_view bytes);
 
 // The text with each CR LF as one line feed.

@@ -73,7 +73,8 @@ bool BizHandler::serve(EventLoop& loop) {
         return false;
     ClientAcceptor acceptor{*this, loop};
     acceptor.open(localAddress(context.settings.port));
-    // The first job of the storing threads, so that the tables are there for the first batch.
+    // The first job of the storing threads. With one storing thread the tables are there for the first batch; with
+    // more, a first batch may be stored before they are, fail, and then be kept and sent again.
     dbPool.enqueue(createDatabaseTables);
     startRecordOutput(context.settings, [this](Msg_Thread_Pool::Job job) { return dbPool.enqueue(std::move(job)); });
     tickEachSecond(loop);

@@ -16,25 +16,38 @@ constinit std::atomic<int> documentCount = 0;
 
 constexpr std::size_t idNumberSize = 18;
 
-// The first record of a site is not lost to a missing data folder: it is made, and the write tried once more.
+// The first record of a site is not lost to a missing data folder: it is made, and the file opened once more. A
+// write that fails is not tried again, as it may have added a part of the content already.
 int writeRecordFile(const std::string& name, std::string_view content, WriteMode mode) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto file = platform::OutputFile::open(name, mode);
-        if (file && file->write(content))
-            return 0;
+    auto file = platform::OutputFile::open(name, mode);
+    if (!file) {
         serviceLog("错误：打开文件失败=%s\n", name.c_str());
         std::error_code error;
         std::filesystem::create_directories(platform::nativePath(name).parent_path(), error);
+        file = platform::OutputFile::open(name, mode);
     }
+    if (!file) {
+        serviceLog("错误：打开文件失败=%s\n", name.c_str());
+        return -1;
+    }
+    if (file->write(content))
+        return 0;
+    serviceLog("错误：写入文件失败=%s\n", name.c_str());
     return -1;
 }
 
 } // namespace
 
 std::string xmlEscaped(std::string_view text) {
-    // None of these is the second byte of a GBK character.
+    // None of these is the second byte of a GBK character. Control bytes other than a tab and line ends are not
+    // allowed in a document at all, not even as references: they become blanks.
     std::string out;
     for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += ' ';
+            continue;
+        }
         switch (c) {
         case '&':
             out += "&amp;";

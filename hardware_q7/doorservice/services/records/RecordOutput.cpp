@@ -11,6 +11,16 @@ std::int64_t secondsNow() {
     return std::chrono::system_clock::to_time_t(platform::now());
 }
 
+// A store that throws has stored nothing that it can tell of.
+RecordFates attempt(const RecordOutput::Store& store, const RecordBatch& batch) {
+    try {
+        return store(batch);
+    } catch (...) {
+        serviceLog("错误：存储%zu条记录时发生异常\n", batch.size());
+    }
+    return RecordFates(batch.size(), RecordFate::retry);
+}
+
 } // namespace
 
 SortedRecords sortByFate(const RecordBatch& batch, const RecordFates& fates) {
@@ -26,6 +36,7 @@ SortedRecords sortByFate(const RecordBatch& batch, const RecordFates& fates) {
 }
 
 void RecordOutput::start(Options newOptions, JobQueue newQueue) {
+    const SteadyTime now = newOptions.steadyNow();
     {
         const std::lock_guard guard{lock};
         options = std::move(newOptions);
@@ -34,18 +45,19 @@ void RecordOutput::start(Options newOptions, JobQueue newQueue) {
     }
     const std::lock_guard guard{resendLock};
     resendQueued = false;
-    resendAt = std::chrono::steady_clock::now();
+    resendAt = now;
 }
 
 void RecordOutput::stop() {
     const std::lock_guard guard{lock};
     if (!pending.empty()) {
-        lastHandOver = secondsNow();
+        lastHandOver = options.steadyNow();
         handOver();
     }
     isRunning = false;
 }
 
+// The repeat filter goes by the time of day, as the cards' times do; the hand-over by the steady clock.
 void RecordOutput::add(const PassRecord& record) {
     const std::lock_guard guard{lock};
     if (options.repeatSeconds != 0) {
@@ -56,8 +68,8 @@ void RecordOutput::add(const PassRecord& record) {
         if (isRepeat)
             return;
     }
-    const std::int64_t now = secondsNow();
-    const bool mayWait = lastHandOver + maxWaitSeconds > now && std::ssize(pending) < options.bufferSize;
+    const SteadyTime now = options.steadyNow();
+    const bool mayWait = lastHandOver && *lastHandOver + maxWait > now && std::ssize(pending) < options.bufferSize;
     pending.push_back(record);
     if (mayWait)
         return;
@@ -72,8 +84,8 @@ void RecordOutput::tick() {
         const std::lock_guard guard{lock};
         if (!isRunning)
             return;
-        const std::int64_t now = secondsNow();
-        if (!pending.empty() && lastHandOver + maxWaitSeconds <= now) {
+        const SteadyTime now = options.steadyNow();
+        if (!pending.empty() && (!lastHandOver || *lastHandOver + maxWait <= now)) {
             lastHandOver = now;
             handOver();
         }
@@ -84,7 +96,7 @@ void RecordOutput::tick() {
     }
     {
         const std::lock_guard guard{resendLock};
-        if (resendQueued || std::chrono::steady_clock::now() < resendAt || current.unsent->files().empty())
+        if (resendQueued || current.steadyNow() < resendAt || current.unsent->files().empty())
             return;
         resendQueued = true;
     }
@@ -109,7 +121,7 @@ void RecordOutput::handOver() {
 void RecordOutput::store(const Options& current, const RecordBatch& batch) {
     if (!current.store || batch.empty())
         return;
-    const SortedRecords sorted = sortByFate(batch, current.store(batch));
+    const SortedRecords sorted = sortByFate(batch, attempt(current.store, batch));
     if (!current.unsent) {
         if (!sorted.retry.empty() || !sorted.refused.empty())
             serviceLog("%zu条记录未能保存，因未配置存储而不保留\n", sorted.retry.size() + sorted.refused.size());
@@ -118,35 +130,75 @@ void RecordOutput::store(const Options& current, const RecordBatch& batch) {
     if (!sorted.refused.empty())
         current.unsent->refuse(sorted.refused);
     if (!sorted.retry.empty() && current.unsent->keep(sorted.retry))
-        resendLater(current.resendDelay);
+        resendLater(current);
 }
 
-// A file goes only once its records are stored, so a kill at any moment can repeat records but not lose them.
-void RecordOutput::resend(Options current) {
-    bool hasFailed = false;
-    for (const std::string& file : current.unsent->files()) {
-        const auto batch = current.unsent->read(file);
-        if (!batch)
-            continue;
-        const SortedRecords sorted = batch->empty() ? SortedRecords{} : sortByFate(*batch, current.store(*batch));
-        if (!sorted.refused.empty())
-            current.unsent->refuse(sorted.refused);
-        current.unsent->rewrite(file, sorted.retry);
-        if (!sorted.retry.empty()) {
-            hasFailed = true;
-            break;
-        }
-        serviceLog("已重发%s中的%zu条记录\n", file.c_str(), batch->size());
+void RecordOutput::resend(const Options& current) {
+    bool isDone = false;
+    try {
+        isDone = resendAll(current);
+    } catch (...) {
+        serviceLog("错误：重发记录时发生异常\n");
     }
     const std::lock_guard guard{resendLock};
     resendQueued = false;
-    if (hasFailed)
-        resendAt = std::chrono::steady_clock::now() + current.resendDelay;
+    if (!isDone)
+        resendAt = current.steadyNow() + current.resendDelay;
 }
 
-void RecordOutput::resendLater(std::chrono::milliseconds delay) {
+// A file goes only once its records are stored, so a kill at any moment can repeat records but not lose them.
+bool RecordOutput::resendAll(const Options& current) {
+    std::map<std::string, RecordBatch, std::less<>> toRewrite;
+    {
+        const std::lock_guard guard{resendLock};
+        toRewrite = unwritten;
+    }
+    for (const auto& [file, rest] : toRewrite) {
+        if (!rewrite(current, file, rest))
+            return false;
+    }
+
+    bool isDone = true;
+    for (const std::string& file : current.unsent->files()) {
+        const auto batch = current.unsent->read(file);
+        if (!batch) { // waits for the next attempt, and holds up no other file
+            isDone = false;
+            continue;
+        }
+        const RecordFates fates = batch->empty() ? RecordFates{} : attempt(current.store, *batch);
+        const SortedRecords sorted = sortByFate(*batch, fates);
+        RecordBatch rest = sorted.retry;
+        if (!sorted.refused.empty() && !current.unsent->refuse(sorted.refused)) {
+            // Kept with the others rather than lost.
+            rest.clear();
+            for (std::size_t at = 0; at < batch->size(); ++at) {
+                if (at >= fates.size() || fates[at] != RecordFate::stored)
+                    rest.push_back((*batch)[at]);
+            }
+        }
+        if (!rewrite(current, file, rest) || !rest.empty())
+            return false;
+        serviceLog("已重发%s中的%zu条记录\n", file.c_str(), batch->size());
+    }
+    return isDone;
+}
+
+bool RecordOutput::rewrite(const Options& current, const std::string& file, const RecordBatch& rest) {
+    const bool isWritten = current.unsent->rewrite(file, rest);
     const std::lock_guard guard{resendLock};
-    resendAt = std::max(resendAt, std::chrono::steady_clock::now() + delay);
+    if (isWritten) {
+        unwritten.erase(file);
+        return true;
+    }
+    if (unwritten.insert_or_assign(file, rest).second)
+        serviceLog("错误：待重发记录文件%s未能更新，其中已保存的记录不再重发，稍后再试\n", file.c_str());
+    return false;
+}
+
+void RecordOutput::resendLater(const Options& current) {
+    const SteadyTime at = current.steadyNow() + current.resendDelay;
+    const std::lock_guard guard{resendLock};
+    resendAt = std::max(resendAt, at);
 }
 
 } // namespace Q7

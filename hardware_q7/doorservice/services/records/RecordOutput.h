@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace Q7 {
 
@@ -20,9 +21,10 @@ public:
     using Job = std::function<void()>;
     using JobQueue = std::function<bool(Job)>; // false when the job was not queued
     using Store = std::function<RecordFates(const RecordBatch&)>;
+    using SteadyTime = std::chrono::steady_clock::time_point;
 
-    // A batch waits no longer than this for more records.
-    static constexpr std::int64_t maxWaitSeconds = 30;
+    // A batch waits no longer than this for more records, whatever is done to the time of day meanwhile.
+    static constexpr std::chrono::seconds maxWait{30};
 
     struct Options {
         int bufferSize = 20;   // a batch is handed over when it would grow beyond; 0 hands over each record
@@ -30,6 +32,7 @@ public:
         Store store{};         // none: nothing is stored
         std::shared_ptr<UnsentFolder> unsent{};      // none: a batch that fails is not kept
         std::chrono::milliseconds resendDelay{3000}; // after a failure
+        std::function<SteadyTime()> steadyNow = [] { return std::chrono::steady_clock::now(); };
     };
 
     // For a run of the service: `queue` runs the jobs of storing. Finds the batches that earlier runs left.
@@ -51,21 +54,26 @@ private:
 
     // On a storing thread.
     void store(const Options& current, const RecordBatch& batch);
-    void resend(Options current);
+    void resend(const Options& current);
+    bool resendAll(const Options& current); // false when something is left to send
+    bool rewrite(const Options& current, const std::string& file, const RecordBatch& rest);
 
-    void resendLater(std::chrono::milliseconds delay);
+    void resendLater(const Options& current);
 
     std::mutex lock; // guards what follows
     Options options;
     JobQueue queue;
     RecordBatch pending;
-    std::int64_t lastHandOver = 0;                                // seconds since 1970
+    std::optional<SteadyTime> lastHandOver;                       // none before the first
     std::map<std::string, std::int64_t, std::less<>> lastAttempt; // card number to seconds since 1970
     bool isRunning = false;
 
     std::mutex resendLock; // guards what follows
     bool resendQueued = false;
-    std::chrono::steady_clock::time_point resendAt{};
+    SteadyTime resendAt{};
+    // The files that could not be rewritten after some of their records were stored, with the records that are
+    // still to be sent from them: they are rewritten before anything is sent again, so no stored record repeats.
+    std::map<std::string, RecordBatch, std::less<>> unwritten;
 };
 
 // What a store made of a batch, by fate. A fate that is missing counts as `retry`.

@@ -29,7 +29,9 @@ RecordOutput::Store storeOfType(int saveType) {
 bool isStoreConfigured(int saveType) {
     switch (saveType) {
     case databaseStore:
-        return (!getDbString("dbstr", appId).empty() || !getDbString("dbstr-crypt", appId).empty()) &&
+        // As the store reads them: the connection from the pool of the application's database, the statement
+        // from the application's own section.
+        return (!getDbString("dbstr", appDb).empty() || !getDbString("dbstr-crypt", appDb).empty()) &&
                !getDbString("sqlstr", appId).empty();
     case urlStore:
         return !recordUrlTemplate().empty();

@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view firstLine = "q7-records 1\n";
 constexpr std::string_view unsentPrefix = "unsent-";
 constexpr std::string_view unsentSuffix = ".txt";
+constexpr std::string_view badSuffix = ".bad";
 constexpr std::size_t numberDigits = 8;
 constexpr std::size_t fieldCount = 39;
 
@@ -117,16 +118,27 @@ std::optional<int> unsentNumber(std::string_view name) {
     return number ? std::optional<int>{static_cast<int>(*number)} : std::nullopt;
 }
 
-// The unsent files of the folder by number.
-std::vector<std::pair<int, std::string>> listUnsent(const std::string& folder) {
-    std::vector<std::pair<int, std::string>> found;
+// The unsent files of the folder by number, and the highest number of an unsent or a bad file; 0 for none.
+struct Listing {
+    std::vector<std::pair<int, std::string>> unsent;
+    int lastNumber = 0;
+};
+
+Listing listUnsent(const std::string& folder) {
+    Listing found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator{platform::nativePath(folder), error}) {
         const std::string name = entry.path().filename().string();
-        if (const auto number = unsentNumber(name))
-            found.emplace_back(*number, folder + "\\" + name);
+        const bool isBad = name.ends_with(badSuffix);
+        const auto number =
+            unsentNumber(isBad ? std::string_view{name}.substr(0, name.size() - badSuffix.size()) : name);
+        if (!number)
+            continue;
+        found.lastNumber = std::max(found.lastNumber, *number);
+        if (!isBad)
+            found.unsent.emplace_back(*number, folder + "\\" + name);
     }
-    std::ranges::sort(found);
+    std::ranges::sort(found.unsent);
     return found;
 }
 
@@ -163,12 +175,20 @@ std::optional<RecordBatch> decodeRecords(std::string_view text) {
     return records;
 }
 
+RecordBatch decodeRecordLines(std::string_view text) {
+    RecordBatch records;
+    for (const std::string_view line : platform::split(text, "\n")) {
+        if (auto record = decodeRecord(line))
+            records.push_back(std::move(*record));
+    }
+    return records;
+}
+
 bool UnsentFolder::keep(const RecordBatch& batch) {
     const std::lock_guard guard{lock};
     if (lastNumber < 0) {
         createFolders(folder);
-        const auto found = listUnsent(folder);
-        lastNumber = found.empty() ? 0 : found.back().first;
+        lastNumber = listUnsent(folder).lastNumber;
     }
     const std::string name = nameOf(++lastNumber);
     if (platform::replaceFile(name, encodeRecords(batch))) {
@@ -183,10 +203,12 @@ bool UnsentFolder::refuse(const RecordBatch& batch) {
     const std::lock_guard guard{lock};
     createFolders(folder);
     const std::string name = refusedFile();
-    const std::string earlier = platform::readFile(name).value_or(std::string{firstLine});
-    auto records = decodeRecords(earlier).value_or(RecordBatch{});
-    records.insert(records.end(), batch.begin(), batch.end());
-    if (platform::replaceFile(name, encodeRecords(records))) {
+    const bool isNew = platform::fileSize(name) == 0;
+    std::string text = isNew ? std::string{firstLine} : "\n";
+    for (const PassRecord& record : batch)
+        text += encodeRecord(record);
+    const auto file = platform::OutputFile::open(name, platform::WriteMode::appendBinary);
+    if (file && file->write(text) && file->sync()) {
         serviceLog("错误：%zu条记录被拒绝保存，已存入%s，不再重发\n", batch.size(), name.c_str());
         return true;
     }
@@ -196,25 +218,31 @@ bool UnsentFolder::refuse(const RecordBatch& batch) {
 
 std::vector<std::string> UnsentFolder::files() const {
     std::vector<std::string> names;
-    for (auto& [number, name] : listUnsent(folder))
+    for (auto& [number, name] : listUnsent(folder).unsent)
         names.push_back(std::move(name));
     return names;
 }
 
 std::optional<RecordBatch> UnsentFolder::read(const std::string& file) const {
-    const std::string text = platform::readFile(file).value_or("");
-    auto records = decodeRecords(text);
+    const auto text = platform::readFile(file);
+    if (!text) {
+        serviceLog("错误：待重发记录文件%s无法读取，稍后再试\n", file.c_str());
+        return std::nullopt;
+    }
+    auto records = decodeRecords(*text);
     if (!records) {
         serviceLog("错误：待重发记录文件%s无法读取，已改名为%s.bad\n", file.c_str(), file.c_str());
         const std::lock_guard guard{lock};
-        platform::renameFile(file, file + ".bad");
+        platform::renameFile(file, file + std::string{badSuffix});
     }
     return records;
 }
 
 bool UnsentFolder::rewrite(const std::string& file, const RecordBatch& rest) {
     const std::lock_guard guard{lock};
-    return rest.empty() ? platform::removeFile(file) : platform::replaceFile(file, encodeRecords(rest));
+    if (rest.empty())
+        return platform::removeFile(file) || !platform::fileExists(file);
+    return platform::replaceFile(file, encodeRecords(rest));
 }
 
 std::string UnsentFolder::refusedFile() const {

@@ -2,6 +2,7 @@
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "tests/hardware_q7/doorservice/ServiceFixture.h"
+#include "tests/support/TestDatabase.h"
 
 namespace Q7 {
 namespace {
@@ -134,6 +135,35 @@ TEST_F(RecordReports, RecordsThatTheStoreCouldNotTakeAreKeptAtAStopWithTheirRece
     EXPECT_EQ(kept[0].cardNo + " " + kept[1].cardNo, "first waiting");
     EXPECT_EQ(kept[1].remark, "异步日志接收于2024-03-09 07:05:30");
     EXPECT_EQ(kept[1].device.deviceName, "DEV");
+}
+
+// Nothing but the service's own one-second tick sends it: no record comes.
+TEST_F(RecordReports, ARecordKeptByAnEarlierRunIsStoredByTheRunningService) {
+    if (const std::string reason = test::TestDatabase::missing(test::DatabaseKind::sqlite); !reason.empty())
+        GTEST_SKIP() << reason;
+    const test::TestDatabase database{test::DatabaseKind::sqlite};
+    database.run("CREATE TABLE r (t text, f text, photo blob)");
+    PassRecord kept;
+    kept.cardNo = "7";
+    kept.device.logTime = "2024-03-09 07:00:00";
+    kept.device.listField1 = "u7";
+    site.write("data/unsent/unsent-00000001.txt", encodeRecords({kept}));
+    start("[common]\nsave-type=1\n[app]\nappid=7\n[db]\ndbstr=" + database.connectString() +
+          "\nsqlstr=INSERT INTO r VALUES (:t<char[32]>, :1<char[16]>, :p<raw_long>)\n");
+    EXPECT_TRUE(test::eventually([] { return !std::filesystem::exists("data/unsent/unsent-00000001.txt"); }));
+    stop();
+    EXPECT_EQ(database.query("SELECT t || ' ' || f FROM r"), "2024-03-09 07:00:00 u7");
+}
+
+TEST_F(RecordReports, ASiteWithoutAStoreForItsTypeKeepsNothing) {
+    for (const char* type : {"1", "2"}) {
+        start(std::string{"[common]\nsave-asyn-rec=1\nsave-type="} + type + "\n");
+        const Peer device = join(Peer::udp);
+        sendAll(device, {recordReport(2, cardText("20", 0))});
+        stop();
+        EXPECT_FALSE(std::filesystem::exists("data/unsent")) << type;
+    }
+    EXPECT_EQ(logCount("1条记录未能保存，因未配置存储而不保留"), 2);
 }
 
 } // namespace

@@ -36,10 +36,13 @@ protected:
 
 TEST_F(RecordFiles, AnXmlDocumentEscapesEveryValueAndTheFirstIsNotLostToAMissingFolder) {
     settings.format = "xml";
+    record.address = "a\x01"
+                     "b\x08\x0B\x0C\x0E\x1F"
+                     "c\t\r\n";
     saveRecord(record, settings, 1);
     saveRecord(record, settings, 1);
     const std::string expected = "<r t='2024-03-09 07:05:30' n='A&amp;B&lt;&quot;x&quot;&gt;&apos;y&apos;'>"
-                                 "<c>110101199001011234</c><i>&lt;/i&gt;&lt;forged/&gt;</i>1</r>";
+                                 "a b     c\t\r\n<c>110101199001011234</c><i>&lt;/i&gt;&lt;forged/&gt;</i>1</r>";
     EXPECT_EQ(site.read("rec/20240309070530-00001.xml"), expected);
     EXPECT_EQ(site.read("rec/20240309070530-00002.xml"), expected);
     EXPECT_EQ(test::countOf("错误：打开文件失败=rec\\20240309070530-00001.xml\r\n", log()), 1);
@@ -55,6 +58,16 @@ TEST_F(RecordFiles, ATextFileGetsOneLinePerRecordOfItsPackage) {
     EXPECT_EQ(site.read("20240309070530-00000012.txt"),
               "2024-03-09 07:05:30\ta  b\t\t\t\t\t110101199001011234\t\t\t\t</i><forged/>\t\t1\t\t\t\t\t\t\t\t\r\n"
               "2024-03-09 07:05:30\ta  b\t\t\t\t\t2\t\t\t\t</i><forged/>\t\t1\t\t\t\t\t\t\t\t\r\n");
+}
+
+// A write that fails may have added a part already: it is not tried again.
+TEST_F(RecordFiles, AFailedWriteIsNotTriedAgain) {
+    settings.format = "txt";
+    settings.datadir = "";
+    std::filesystem::create_symlink("/dev/full", "20240309070530-00000012.txt");
+    EXPECT_EQ(writeRecordTxt(settings, record, 12), -1);
+    EXPECT_EQ(test::countOf("错误：写入文件失败=20240309070530-00000012.txt\r\n", log()), 1);
+    EXPECT_EQ(test::countOf("打开文件失败", log()), 0);
 }
 
 TEST_F(RecordFiles, OnlyAnExactFormatNameWritesAFile) {

@@ -2,11 +2,16 @@
 
 #include "hardware_q7/doorservice/services/records/RecordStores.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
 
 #include <deque>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 
 namespace Q7 {
 namespace {
@@ -15,12 +20,17 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 // A store that notes the card numbers of each batch and gives the fates that the test has set, `stored` after them.
+// It throws for as many batches as `throws` says.
 struct FakeStore {
     RecordFates operator()(const RecordBatch& batch) {
         std::string cards;
         for (const PassRecord& record : batch)
             cards += record.cardNo + " ";
         batches.push_back(cards);
+        if (throws > 0) {
+            --throws;
+            throw std::runtime_error{"store failed"};
+        }
         RecordFates result;
         for (std::size_t at = 0; at < batch.size(); ++at) {
             result.push_back(fates.empty() ? RecordFate::stored : fates.front());
@@ -32,6 +42,37 @@ struct FakeStore {
 
     std::vector<std::string> batches;
     std::deque<RecordFate> fates;
+    int throws = 0;
+};
+
+// While it lives, the file can be read but neither removed nor replaced, even by root.
+class FrozenFile {
+public:
+    explicit FrozenFile(const std::string& path) : file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)} {
+        isFrozen = file >= 0 && setImmutable(true);
+    }
+    ~FrozenFile() {
+        if (isFrozen)
+            setImmutable(false);
+        if (file >= 0)
+            ::close(file);
+    }
+    FrozenFile(const FrozenFile&) = delete;
+    FrozenFile& operator=(const FrozenFile&) = delete;
+
+    bool frozen() const { return isFrozen; }
+
+private:
+    bool setImmutable(bool on) const {
+        int flags = 0;
+        if (::ioctl(file, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        return ::ioctl(file, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    int file;
+    bool isFrozen = false;
 };
 
 class RecordOutputTest : public testing::Test {
@@ -49,6 +90,7 @@ protected:
         if (keepsUnsent)
             options.unsent = unsent;
         options.resendDelay = std::chrono::milliseconds{0};
+        options.steadyNow = [this] { return steady; };
         output.start(std::move(options), [this](RecordOutput::Job job) {
             if (refusesJobs)
                 return false;
@@ -57,7 +99,11 @@ protected:
         });
     }
 
-    void at(int second) { platform::setClock(start + std::chrono::seconds{second}); }
+    // On both clocks.
+    void at(int second) {
+        platform::setClock(start + std::chrono::seconds{second});
+        steady = RecordOutput::SteadyTime{} + std::chrono::hours{1} + std::chrono::seconds{second};
+    }
 
     void add(const std::string& cardNo) {
         PassRecord record;
@@ -84,6 +130,7 @@ protected:
     static constexpr platform::Time start = test::saturdayMorning;
     const test::TestSite site;
     const std::shared_ptr<UnsentFolder> unsent = std::make_shared<UnsentFolder>(".\\data\\unsent");
+    RecordOutput::SteadyTime steady = RecordOutput::SteadyTime{} + std::chrono::hours{1};
     FakeStore store;
     std::vector<RecordOutput::Job> jobs;
     bool refusesJobs = false;
@@ -129,6 +176,19 @@ TEST_F(RecordOutputTest, ARecordWaitsThirtySecondsAfterTheLastHandOverEvenWhenNo
     add("fourth");
     runJobs();
     EXPECT_THAT(store.batches, ElementsAre("first ", "second ", "third fourth "));
+}
+
+// The time of day goes back an hour after the first record: the second still waits only its 30 seconds.
+TEST_F(RecordOutputTest, TheThirtySecondsDoNotHangOnTheTimeOfDay) {
+    begin();
+    add("first");
+    at(10);
+    add("second");
+    steady += std::chrono::seconds{20};
+    platform::setClock(start - std::chrono::hours{1});
+    output.tick();
+    runJobs();
+    EXPECT_THAT(store.batches, ElementsAre("first ", "second "));
 }
 
 TEST_F(RecordOutputTest, ACardThatComesBackWithinTheRepeatTimeIsNotStored) {
@@ -199,10 +259,9 @@ TEST_F(RecordOutputTest, ARefusedRecordIsSetAsideAndHoldsUpNothing) {
     runJobs();
     EXPECT_THAT(store.batches, ElementsAre("good ", "bad later "));
     EXPECT_THAT(unsentFiles(), ElementsAre());
-    const auto refused = decodeRecords(site.read("data/unsent/refused.txt"));
-    ASSERT_TRUE(refused);
-    ASSERT_EQ(refused->size(), 1U);
-    EXPECT_EQ(refused->front().cardNo, "bad");
+    const RecordBatch refused = decodeRecordLines(site.read("data/unsent/refused.txt"));
+    ASSERT_EQ(refused.size(), 1U);
+    EXPECT_EQ(refused.front().cardNo, "bad");
     EXPECT_THAT(log(), HasSubstr("1条记录被拒绝保存，已存入.\\data\\unsent\\refused.txt"));
 }
 
@@ -218,6 +277,71 @@ TEST_F(RecordOutputTest, ARestartSendsWhatAnEarlierRunLeft) {
     EXPECT_THAT(store.batches, ElementsAre("left "));
     EXPECT_THAT(unsentFiles(), ElementsAre());
     EXPECT_EQ(site.read("data/unsent/unsent-00000009.txt.bad"), "not a batch");
+}
+
+// A file that cannot be read now (here a folder in its place) may be read later: it is left as it is.
+TEST_F(RecordOutputTest, AFileThatCannotBeReadWaitsAndHoldsUpNoOther) {
+    std::filesystem::create_directories("data/unsent/unsent-00000003.txt");
+    PassRecord later;
+    later.cardNo = "later";
+    site.write("data/unsent/unsent-00000004.txt", encodeRecords({later}));
+    begin();
+    output.tick();
+    runJobs();
+    EXPECT_THAT(store.batches, ElementsAre("later "));
+    EXPECT_THAT(unsentFiles(), ElementsAre("unsent-00000003.txt"));
+    EXPECT_THAT(log(), HasSubstr("unsent-00000003.txt无法读取，稍后再试"));
+}
+
+// The store stays unaware of the failure; records that it has stored are not sent again while the file that
+// holds them cannot be changed.
+TEST_F(RecordOutputTest, StoredRecordsAreNotSentAgainWhileTheirFileCannotBeRewritten) {
+    const std::vector<std::pair<std::deque<RecordFate>, std::vector<std::string>>> cases{
+        {{RecordFate::stored, RecordFate::stored}, {"a b "}},
+        {{RecordFate::stored, RecordFate::retry}, {"a b ", "b "}},
+    };
+    for (const auto& [fates, sent] : cases) {
+        PassRecord a;
+        a.cardNo = "a";
+        PassRecord b;
+        b.cardNo = "b";
+        site.write("data/unsent/unsent-00000001.txt", encodeRecords({a, b}));
+        store.batches.clear();
+        begin();
+        {
+            const FrozenFile frozen{"data/unsent/unsent-00000001.txt"};
+            if (!frozen.frozen())
+                GTEST_SKIP() << "files cannot be made immutable here";
+            store.fates = fates;
+            for (int tick = 0; tick < 3; ++tick) {
+                output.tick();
+                runJobs();
+            }
+            EXPECT_THAT(store.batches, ElementsAre("a b "));
+        }
+        for (int tick = 0; tick < 2; ++tick) {
+            output.tick();
+            runJobs();
+        }
+        EXPECT_EQ(store.batches, sent);
+        EXPECT_THAT(unsentFiles(), ElementsAre());
+    }
+    EXPECT_EQ(test::countOf("unsent-00000001.txt未能更新", log()), 2);
+}
+
+TEST_F(RecordOutputTest, AStoreThatThrowsFailsItsBatchAndSendingAgainGoesOn) {
+    begin(0);
+    store.throws = 2;
+    add("a");
+    runJobs();
+    EXPECT_THAT(unsentFiles(), ElementsAre("unsent-00000001.txt"));
+    for (int tick = 0; tick < 2; ++tick) {
+        output.tick();
+        runJobs();
+    }
+    EXPECT_THAT(store.batches, ElementsAre("a ", "a ", "a "));
+    EXPECT_THAT(unsentFiles(), ElementsAre());
+    EXPECT_EQ(test::countOf("错误：存储1条记录时发生异常", log()), 2);
 }
 
 TEST_F(RecordOutputTest, ARecordIsKeptWhenTheQueueRefusesIt) {
@@ -271,6 +395,44 @@ TEST(UnsentRecords, AFileGivesBackEveryFieldOfItsRecords) {
         EXPECT_FALSE(decodeRecords(broken));
 }
 
+// What is there stays byte for byte, whatever it is; each batch is added after it.
+TEST(UnsentRecords, RefusedRecordsAreAddedAfterWhatTheFileHolds) {
+    PassRecord earlier;
+    earlier.cardNo = "earlier";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"", {"x", "y"}},
+        {"not a record file\n\x01\x02", {"x", "y"}},
+        {encodeRecords({earlier}), {"earlier", "x", "y"}},
+    };
+    for (const auto& [before, cards] : cases) {
+        const test::TestSite site;
+        if (!before.empty())
+            site.write("unsent/refused.txt", before);
+        UnsentFolder folder{".\\unsent"};
+        PassRecord x;
+        x.cardNo = "x";
+        PassRecord y;
+        y.cardNo = "y";
+        ASSERT_TRUE(folder.refuse({x}));
+        ASSERT_TRUE(folder.refuse({y}));
+        const std::string after = site.read("unsent/refused.txt");
+        EXPECT_TRUE(after.starts_with(before)) << before;
+        std::vector<std::string> found;
+        for (const PassRecord& record : decodeRecordLines(after))
+            found.push_back(record.cardNo);
+        EXPECT_EQ(found, cards) << before;
+    }
+}
+
+TEST(UnsentRecords, ANewFileTakesANumberThatNoBadFileHas) {
+    const test::TestSite site;
+    site.write("unsent/unsent-00000004.txt.bad", "x");
+    UnsentFolder folder{".\\unsent"};
+    ASSERT_TRUE(folder.keep(RecordBatch(1)));
+    EXPECT_THAT(folder.files(), ElementsAre(".\\unsent\\unsent-00000005.txt"));
+    EXPECT_EQ(site.read("unsent/unsent-00000004.txt.bad"), "x");
+}
+
 TEST(RecordStores, ATypeIsConfiguredByItsConnectionAndStatement) {
     const test::TestSite site;
     const std::vector<std::pair<std::string, bool>> cases{
@@ -285,6 +447,27 @@ TEST(RecordStores, ATypeIsConfiguredByItsConnectionAndStatement) {
         EXPECT_EQ(isStoreConfigured(1), hasDb) << settings;
         EXPECT_FALSE(isStoreConfigured(0));
     }
+}
+
+// Application 3 whose database is 2: the connection is that of the pool of [db2], the statement that of [db3].
+TEST(RecordStores, TheConnectionIsThatOfTheApplicationsDatabaseAndTheStatementItsOwn) {
+    const test::TestSite site;
+    appId = 3;
+    appDb = 2;
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"[db2]\ndbstr=x\n[db3]\nsqlstr=insert\n", true},
+        {"[db2]\ndbstr-crypt=0A0B\n[db]\nsqlstr=insert\n", true},
+        {"[db3]\ndbstr=x\nsqlstr=insert\n", false},
+        {"[db2]\ndbstr=x\nsqlstr=insert\n", false},
+        {"[db]\ndbstr=x\n[db2]\ndbstr=\n[db3]\nsqlstr=insert\n", true},
+        {"[db2]\ndbstr=x\n[db3]\nsqlstr=\n[db]\nsqlstr=insert\n", true},
+    };
+    for (const auto& [settings, hasDb] : cases) {
+        site.write("config.ini", settings);
+        EXPECT_EQ(isStoreConfigured(1), hasDb) << settings;
+    }
+    appId = 0;
+    appDb = 0;
 }
 
 // The URL is read once for the process: what was read first holds for the store and for the question alike.
