@@ -36,7 +36,8 @@ struct Reading {
 };
 
 std::string reportPayload(Bytes message) {
-    return ReportHeader{message}.isThere() ? ReportHeader{message}.payloadText() : std::string{};
+    const ReportHeader header{message};
+    return header.isThere() ? header.payloadText() : std::string{};
 }
 
 void takeIdNumber(Reading& reading, const BlockNumber& block) {
@@ -114,7 +115,8 @@ bool isReportKind(int kind) {
            kind == static_cast<int>(ReportKind::deviceMessage) || kind == static_cast<int>(ReportKind::signalChange);
 }
 
-// A plain decimal number never holds ";", so this is how a signal text shows in a swipe.
+// A plain decimal number never holds ";", so such a number marks a signal text. Only a report brings the text to
+// read; a swipe that holds one raises nothing.
 bool isSignalText(int kind, const Reading& reading) {
     return kind == static_cast<int>(ReportKind::signalChange) || reading.number().find(';') != std::string::npos;
 }
@@ -141,7 +143,7 @@ void saveIdCardHolder(const Reading& reading) {
 
 void notifyIdNumber(Reading& reading) {
     const std::string& idNumber = reading.person[4];
-    if (!reading.photoPath.empty() && platform::isPlainName(idNumber) && platform::fileExists(reading.photoPath))
+    if (!reading.photoPath.empty() && platform::fileExists(reading.photoPath)) // a path only for a plain number
         host::kspCopyFile(reading.photoPath, "img\\P" + idNumber + ".bmp", true);
     reading.person[11] = reading.fields[SwipeFields::direction];
     trace(TraceLevel::detail, "收到身份证同步上报，号码=" + reading.number());

@@ -43,16 +43,22 @@ platform::odbc::Timestamp timestampOf(platform::Time time) {
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
 }
 
-std::mutex writeLock; // one writer of this process at a time, so that none waits on another for the file
+std::mutex writeLock;     // one writer of this process at a time, so that none waits on another for the file
+std::string preparedFile; // the connect string whose tables exist; guarded by `writeLock`
 
 // Runs one statement with `values` on a connection of its own; false, logged, when it failed.
 bool write(std::string_view statement, std::span<const Value> values) {
     const std::lock_guard guard{writeLock};
     try {
-        platform::createFolder(dataFolder);
-        Connection connection{connectString(), {}};
-        for (const std::string_view table : tableStatements)
-            connection.run(table);
+        const std::string file = connectString();
+        if (file != preparedFile)
+            platform::createFolder(dataFolder);
+        Connection connection{file, {}};
+        if (file != preparedFile) {
+            for (const std::string_view table : tableStatements)
+                connection.run(table);
+            preparedFile = file;
+        }
         Statement{connection, statement}.execute(values);
         return true;
     } catch (const platform::odbc::DatabaseError& error) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-// What the host has accepted, kept in one SQLite file, data\host.db, that survives a restart. The tables are
-// created at the first use. Every call may come from any thread, and returns once its row is in the file or it
-// has failed.
+// What the host has accepted, kept in one SQLite file, data\host.db, that survives a restart. The folder and the
+// tables are made at the first use, and again when the file's path changes. Every call may come from any thread, and
+// returns once its row is in the file or it has failed.
 namespace host {
 
 // One pass, or another event at a door, in the host's log of card reads.

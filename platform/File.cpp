@@ -88,10 +88,12 @@ bool replaceFile(std::string_view path, std::string_view bytes) {
         ::unlink(draft.c_str());
         return false;
     }
-    // The new name is on the disk only once its folder is.
+    // The new name is on the disk only once its folder is. The content is in place either way, so a failure here
+    // changes nothing that a caller could act on.
     const std::filesystem::path parent = target.has_parent_path() ? target.parent_path() : ".";
-    const FileDescriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    return folder.isOpen() && ::fsync(folder.get()) == 0;
+    if (const FileDescriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}; folder.isOpen())
+        ::fsync(folder.get());
+    return true;
 }
 
 std::string fromCrLf(std::string_view text) {

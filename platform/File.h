@@ -38,7 +38,8 @@ private:
 std::optional<std::string> readFile(std::string_view path);
 
 // Writes, syncs, renames and syncs the folder, so that a crash leaves the old content or the new. The file keeps its
-// permissions, and a link to it stays a link. Calls for one file must not overlap.
+// permissions, and a link to it stays a link. False when the old content is still in place. Calls for one file must
+// not overlap.
 bool replaceFile(std::string_view path, std::string_view bytes);
 
 // The text with each CR LF as one line feed.
