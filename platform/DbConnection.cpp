@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include <sqlext.h>
 
@@ -26,6 +27,13 @@ bool isSqliteDriver(SQLHDBC connection) {
     return toLowerAscii(reinterpret_cast<const char*>(name.data())).find("sqlite") != std::string::npos;
 }
 
+bool hasKey(std::string_view connectString, std::string_view key) {
+    for (const auto& [each, value] : connectPairs(connectString))
+        if (each == key)
+            return true;
+    return false;
+}
+
 } // namespace
 
 Connection::Connection(std::string_view connectString, const Options& options) : timeout{options.statementTimeout} {
@@ -35,10 +43,22 @@ Connection::Connection(std::string_view connectString, const Options& options) :
     SQLSetConnectAttr(made, SQL_ATTR_LOGIN_TIMEOUT, integerAttribute(options.logOnTimeout.count()), 0);
     SQLSetConnectAttr(made, SQL_ATTR_CONNECTION_TIMEOUT, integerAttribute(options.statementTimeout.count()), 0);
 
-    std::string utf8 = gbkToUtf8(connectString);
-    const SQLRETURN result =
-        SQLDriverConnect(made, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()), static_cast<SQLSMALLINT>(utf8.size()),
-                         nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    const auto logOn = [&](std::string utf8) {
+        return SQLDriverConnect(made, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()),
+                                static_cast<SQLSMALLINT>(utf8.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    };
+    const std::string utf8 = gbkToUtf8(connectString);
+    SQLRETURN result = logOn(utf8);
+    sqlite = SQL_SUCCEEDED(result) && isSqliteDriver(made);
+    // SQLite's driver ignores the statement time-out and waits on a locked file as long as its own busy time-out
+    // lasts (100 seconds unless the connect string says otherwise). Where the operator has not set that, it is
+    // logged on again with the statement time-out as its busy time-out; the rest of the string stays as written.
+    if (sqlite && options.statementTimeout.count() > 0 && !hasKey(utf8, "timeout")) {
+        SQLDisconnect(made);
+        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(options.statementTimeout);
+        result = logOn(utf8 + (utf8.ends_with(';') || utf8.empty() ? "" : ";") +
+                       "Timeout=" + std::to_string(milliseconds.count()) + ";");
+    }
     if (!SQL_SUCCEEDED(result)) {
         const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, made);
         SQLFreeHandle(SQL_HANDLE_DBC, made);
@@ -46,7 +66,6 @@ Connection::Connection(std::string_view connectString, const Options& options) :
                             withoutSecrets(diagnostics.message, connectString)};
     }
     connection = made;
-    sqlite = isSqliteDriver(made);
     if (!options.autoCommit) {
         const SQLRETURN set = SQLSetConnectAttr(made, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_OFF), 0);
         if (!SQL_SUCCEEDED(set)) {

@@ -195,7 +195,7 @@ std::int64_t Statement::rowCount() {
 }
 
 void Statement::fail(std::span<const Value> values) const {
-    const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_STMT, statement);
+    const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_STMT, statement, connection.handle());
     Failure failure = classify(diagnostics, connection.isSqlite());
     if (failure != Failure::value && isDead(connection.handle()))
         failure = Failure::connection;

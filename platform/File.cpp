@@ -3,6 +3,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -57,21 +58,23 @@ std::uint64_t OutputFile::position() const {
     return offset < 0 ? 0 : static_cast<std::uint64_t>(offset);
 }
 
-std::optional<std::string> readFile(std::string_view path) {
+std::optional<std::string> readFile(std::string_view path, std::size_t limit) {
     const FileDescriptor file{::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC)};
     if (!file.isOpen())
         return std::nullopt;
 
     std::string bytes;
     std::array<char, 8192> piece{};
-    for (;;) {
-        const ssize_t count = TEMP_FAILURE_RETRY(::read(file.get(), piece.data(), piece.size()));
+    while (bytes.size() < limit) {
+        const ssize_t count =
+            TEMP_FAILURE_RETRY(::read(file.get(), piece.data(), std::min(piece.size(), limit - bytes.size())));
         if (count < 0)
             return std::nullopt;
         if (count == 0)
-            return bytes;
+            break;
         bytes.append(piece.data(), static_cast<std::size_t>(count));
     }
+    return bytes;
 }
 
 bool replaceFile(std::string_view path, std::string_view bytes) {

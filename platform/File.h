@@ -34,8 +34,9 @@ private:
     bool isText;
 };
 
-// All bytes of the file as they stand, or nothing when it cannot be opened or read to its end.
-std::optional<std::string> readFile(std::string_view path);
+// All bytes of the file as they stand, or its first `limit` bytes; nothing when it cannot be opened or read to its
+// end (or that far).
+std::optional<std::string> readFile(std::string_view path, std::size_t limit = std::string::npos);
 
 // Writes, syncs, renames and syncs the folder, so that a crash leaves the old content or the new. The file keeps its
 // permissions, and a link to it stays a link. False when the old content is still in place. Calls for one file must

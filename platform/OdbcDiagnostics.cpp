@@ -4,6 +4,8 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include <sqlext.h>
 
@@ -26,7 +28,7 @@ SQLHENV environment() {
     return shared;
 }
 
-Diagnostics diagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle) {
+Diagnostics diagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle, SQLHDBC fallback) {
     Diagnostics result{"HY000", 0, {}};
     std::string utf8;
     for (SQLSMALLINT record = 1;; ++record) {
@@ -46,6 +48,9 @@ Diagnostics diagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle) {
         }
         utf8 += reinterpret_cast<const char*>(message.data());
     }
+    // A driver that has lost its server may tell only the connection why.
+    if (utf8.empty() && fallback != SQL_NULL_HDBC && handleType != SQL_HANDLE_DBC)
+        return diagnosticsOf(SQL_HANDLE_DBC, fallback);
     result.message = utf8.empty() ? "no diagnostic from the driver" : utf8ToGbk(utf8);
     return result;
 }
@@ -54,7 +59,8 @@ Failure classify(const Diagnostics& diagnostics, bool sqlite) {
     const std::string_view state = diagnostics.sqlState;
     if (state.starts_with("22") || state.starts_with("23"))
         return Failure::value;
-    if (state.starts_with("08"))
+    // 57P01 to 57P03: the server is shutting down, has crashed or is starting; the session has gone with it.
+    if (state.starts_with("08") || state.starts_with("57P"))
         return Failure::connection;
     if (sqlite && state == "HY000") {
         for (const SQLINTEGER code : sqliteValueErrors)
@@ -70,18 +76,53 @@ bool isDead(SQLHDBC connection) {
     return SQL_SUCCEEDED(read) && dead == SQL_CD_TRUE;
 }
 
-std::string withoutSecrets(std::string message, std::string_view connectString) {
-    for (const std::string_view pair : split(connectString, ";")) {
-        const std::size_t equals = pair.find('=');
-        if (equals == std::string_view::npos)
+std::vector<std::pair<std::string, std::string>> connectPairs(std::string_view connectString) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::size_t at = 0;
+    while (at < connectString.size()) {
+        const std::size_t equals = connectString.find('=', at);
+        const std::size_t end = connectString.find(';', at);
+        if (equals == std::string_view::npos || equals > end) {
+            at = end == std::string_view::npos ? connectString.size() : end + 1;
             continue;
-        const std::string key = toLowerAscii(trimText(pair.substr(0, equals)));
-        const std::string_view value = pair.substr(equals + 1);
-        if (key != "pwd" && key != "password")
+        }
+        std::string key = toLowerAscii(trimText(connectString.substr(at, equals - at)));
+        std::string value;
+        std::size_t next = equals + 1;
+        while (next < connectString.size() && connectString[next] == ' ')
+            ++next;
+        if (next < connectString.size() && connectString[next] == '{') {
+            // A braced value runs to its closing brace, ";" and all; "}}" stands for one brace inside it.
+            for (++next; next < connectString.size(); ++next) {
+                if (connectString[next] == '}') {
+                    if (next + 1 < connectString.size() && connectString[next + 1] == '}') {
+                        value += '}';
+                        ++next;
+                        continue;
+                    }
+                    ++next;
+                    break;
+                }
+                value += connectString[next];
+            }
+            const std::size_t close = connectString.find(';', next);
+            at = close == std::string_view::npos ? connectString.size() : close + 1;
+        } else {
+            const std::size_t close = end == std::string_view::npos ? connectString.size() : end;
+            value = std::string{trimText(connectString.substr(equals + 1, close - equals - 1))};
+            at = close + 1;
+        }
+        pairs.emplace_back(std::move(key), std::move(value));
+    }
+    return pairs;
+}
+
+std::string withoutSecrets(std::string message, std::string_view connectString) {
+    for (const auto& [key, value] : connectPairs(connectString)) {
+        if ((key != "pwd" && key != "password") || value.empty())
             continue;
         // Bytes, not characters: masking a little too much does no harm here.
-        for (std::size_t at = value.empty() ? std::string::npos : message.find(value); at != std::string::npos;
-             at = message.find(value, at + 3))
+        for (std::size_t at = message.find(value); at != std::string::npos; at = message.find(value, at + 3))
             message.replace(at, value.size(), "***");
     }
     return message;

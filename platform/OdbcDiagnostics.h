@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <sql.h>
 
@@ -19,11 +21,16 @@ struct Diagnostics {
     std::string message;    // GBK, one line for each record
 };
 
-Diagnostics diagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle);
+// The records of the handle; those of `fallback`, the handle's connection, when the handle has none.
+Diagnostics diagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle, SQLHDBC fallback = SQL_NULL_HDBC);
 
-// A lost connection shows as SQLSTATE class 08 or, after any other failure, as the driver saying so.
+// A lost connection shows as SQLSTATE class 08, as a server that shuts down (57P0x) or, after any other failure, as
+// the driver saying so.
 Failure classify(const Diagnostics& diagnostics, bool sqlite);
 bool isDead(SQLHDBC connection);
+
+// The keys (in lower case) and values of a connect string, a value in braces without them.
+std::vector<std::pair<std::string, std::string>> connectPairs(std::string_view connectString);
 
 // The message without the values of the connect string's password keys.
 std::string withoutSecrets(std::string message, std::string_view connectString);

@@ -1,12 +1,15 @@
 #include "platform/DatabaseError.h"
 #include "platform/DbConnection.h"
 #include "platform/DbStatement.h"
+#include "platform/OdbcDiagnostics.h"
 #include "platform/SqlText.h"
 #include "platform/Text.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
+
+#include <future>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,6 +49,26 @@ TEST(SqlText, EveryBindVariableBecomesAQuestionMarkWhateverItsType) {
         EXPECT_EQ(sql.text, text) << statement;
         EXPECT_EQ(sql.variables, variables) << statement;
     }
+}
+
+TEST(ConnectString, PasswordsAreMaskedInAMessage) {
+    struct Case {
+        const char* connectString;
+        const char* message;
+        const char* masked;
+    };
+    const Case cases[] = {
+        {"Driver=x;Uid=u;Pwd=hunter2;", "user u, password hunter2 refused", "user u, password *** refused"},
+        {"PASSWORD=hunter2", "hunter2 hunter2", "*** ***"},
+        {"Server=s; pAsSwOrD = hunter2 ;", "bad hunter2 ", "bad *** "},
+        {"Pwd={a;b};Uid=u", "secret a;b of u", "secret *** of u"},
+        {"Pwd={x}}y};Server=s", "x}y at s", "*** at s"},
+        {"Pwd=;Uid=u", "no password for u", "no password for u"},
+        {"Uid=hunter2;Database=pwd", "hunter2 pwd", "hunter2 pwd"},
+        {"Server={a;Pwd=b};Uid=u", "b at a;Pwd=b", "b at a;Pwd=b"},
+    };
+    for (const auto& [connectString, message, masked] : cases)
+        EXPECT_EQ(withoutSecrets(message, connectString), masked) << connectString;
 }
 
 class Database : public testing::TestWithParam<DatabaseKind> {
@@ -147,6 +170,31 @@ TEST_P(Database, ARefusedValueIsToldFromAFailedStatement) {
 
 INSTANTIATE_TEST_SUITE_P(Both, Database, testing::Values(DatabaseKind::sqlite, DatabaseKind::postgres),
                          test::DatabaseName{});
+
+TEST(Sqlite, AStatementOnALockedFileEndsWithinItsTimeOut) {
+    const test::TestSite site;
+    const TestDatabase database{DatabaseKind::sqlite};
+    database.run("CREATE TABLE t (a int)");
+    Connection holder{database.connectString(), {std::chrono::seconds{5}, std::chrono::seconds{30}, false}};
+    holder.run("INSERT INTO t VALUES (1)");
+
+    auto second = std::async(std::launch::async, [&] {
+        Connection waiter{database.connectString(), {std::chrono::seconds{5}, std::chrono::seconds{1}, true}};
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            waiter.run("INSERT INTO t VALUES (2)");
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.failure(), Failure::statement) << error.sqlState() << " " << error.message();
+        }
+        return std::chrono::steady_clock::now() - started;
+    });
+    const bool ended = second.wait_for(std::chrono::seconds{5}) == std::future_status::ready;
+    holder.rollback(); // lets a waiter that outlived its time-out go on
+    EXPECT_TRUE(ended) << "the insert waited on the lock past its time-out";
+    const auto waited = second.get();
+    EXPECT_GE(waited, std::chrono::milliseconds{900});
+    EXPECT_EQ(database.query("SELECT count(*) FROM t"), "0");
+}
 
 class Postgres : public testing::Test {
 protected:

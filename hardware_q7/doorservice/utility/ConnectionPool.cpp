@@ -184,6 +184,11 @@ DbConnection* getConnection(int index, const char* file, int line) {
         if (!slot)
             slot = makePool(index);
         const std::shared_ptr<Pool> pool = slot;
+        if (pool->size <= 0) {
+            // Kept for nothing: the next call reads the configuration again.
+            all.open.erase(index);
+            return nullptr;
+        }
         if (Pooled* pooled = freeConnection(*pool))
             return take(*pooled, file, line).connection.get();
 
@@ -200,6 +205,10 @@ DbConnection* getConnection(int index, const char* file, int line) {
             lock.lock();
             --pool->making;
             if (!made) {
+                // A pool that never logged on keeps nothing that the next call should not read afresh.
+                if (const auto found = all.open.find(index);
+                    found != all.open.end() && found->second == pool && pool->connections.empty() && pool->making == 0)
+                    all.open.erase(found);
                 forgetIfDone(all, pool);
                 all.returned.notify_all();
                 return nullptr;
@@ -212,8 +221,6 @@ DbConnection* getConnection(int index, const char* file, int line) {
             pool->connections.emplace_back().connection = std::move(made);
             return take(pool->connections.back(), file, line).connection.get();
         }
-        if (pool->size <= 0)
-            return nullptr;
 
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
@@ -245,6 +252,7 @@ void releaseConnection(DbConnection* connection, bool commit, int index) {
 
     Pools& all = pools();
     std::unique_ptr<DbConnection> gone;
+    std::list<Pooled> sameServer;
     {
         std::lock_guard lock{all.lock};
         auto [pool, at] = find(all, connection);
@@ -253,6 +261,16 @@ void releaseConnection(DbConnection* connection, bool commit, int index) {
         } else if (lost || pool->closed) {
             gone = std::move(at->connection);
             pool->connections.erase(at);
+            // The free ones talk to the same server, which has most likely gone for them too (a restart): each
+            // would fail one batch before it was replaced.
+            if (lost) {
+                for (auto each = pool->connections.begin(); each != pool->connections.end();) {
+                    const auto next = std::next(each);
+                    if (each->state == State::free)
+                        sameServer.splice(sameServer.end(), pool->connections, each);
+                    each = next;
+                }
+            }
             forgetIfDone(all, pool);
         } else {
             take(*at, "", 0);
@@ -262,6 +280,7 @@ void releaseConnection(DbConnection* connection, bool commit, int index) {
     }
     all.returned.notify_all();
     gone.reset();
+    sameServer.clear();
     if (failure)
         std::rethrow_exception(failure);
 }

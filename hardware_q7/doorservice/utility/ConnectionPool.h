@@ -16,12 +16,14 @@ using DbConnection = platform::odbc::Connection;
 // A free connection, or a new one while the pool is below its size. When all are in use it waits, without
 // spinning, up to ten seconds for one to come back; after that it reports the connections in use, once for the
 // process, acts on `[common] db-hang-handler` (0 closes the pool, 1 aborts, 2 terminates) and gives null. Null also
-// when no connection can be made (logged), and at once from `waitsMustEnd` on. `file` and `line` name the caller
-// in that report.
+// when no connection can be made (logged), and at once from `waitsMustEnd` on. A pool that has no connection
+// then, or whose `pool-size` is not above 0, is forgotten: the next call makes it from the configuration anew. `file`
+// and `line` name the caller in that report.
 DbConnection* getConnection(int index, const char* file, int line);
 
 // Commits or rolls back, then frees the connection. One that has been lost, or whose pool was closed meanwhile,
-// is logged off and deleted, so that a new one takes its place. A failed commit or rollback is thrown after the
+// is logged off and deleted, so that a new one takes its place; a lost one takes the pool's free connections
+// along, for they talk to the same server. A failed commit or rollback is thrown after the
 // connection is freed. Null is ignored.
 void releaseConnection(DbConnection* connection, bool commit, int index);
 

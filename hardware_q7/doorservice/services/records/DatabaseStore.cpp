@@ -12,8 +12,10 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <exception>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Q7 {
@@ -60,10 +62,7 @@ std::string photoOf(const PassRecord& record) {
             platform::convertBmpToJpeg(path, jpeg);
         path = jpeg;
     }
-    std::string photo = platform::readFile(path).value_or("");
-    if (photo.size() > photoLimit)
-        photo.resize(photoLimit);
-    return photo;
+    return platform::readFile(path, photoLimit).value_or("");
 }
 
 Value timeOf(const PassRecord& record) {
@@ -140,6 +139,28 @@ void insertAll(DbConnection& connection, const std::string& sql, const std::vect
     }
 }
 
+// A connection taken from the pool, given back with a rollback on any path that does not commit it.
+class Borrowed {
+public:
+    explicit Borrowed(int index) : index{index}, connection{getConnection(index, __FILE__, __LINE__)} {}
+    ~Borrowed() {
+        try {
+            releaseConnection(connection, false, index);
+        } catch (...) {
+            // The connection is replaced; the failure that counts has been logged.
+        }
+    }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+    DbConnection* get() const { return connection; }
+    void commit() { releaseConnection(std::exchange(connection, nullptr), true, index); }
+
+private:
+    int index;
+    DbConnection* connection;
+};
+
 } // namespace
 
 RecordFates saveRecordsToDb(const RecordBatch& batch) {
@@ -149,34 +170,30 @@ RecordFates saveRecordsToDb(const RecordBatch& batch) {
     if (monitorHandle.get() != 0)
         writeMonitorFile(batch.front());
 
-    const int index = appDb;
-    DbConnection* connection = getConnection(index, __FILE__, __LINE__);
-    if (connection == nullptr) {
+    Borrowed connection{appDb};
+    if (connection.get() == nullptr) {
         serviceLog("错误：获取数据库连接失败！");
         return fates;
     }
-    std::vector<Row> rows;
-    rows.reserve(batch.size());
-    for (const PassRecord& record : batch)
-        rows.push_back(rowOf(record));
-    std::vector<std::size_t> pending(batch.size());
-    for (std::size_t at = 0; at < pending.size(); ++at)
-        pending[at] = at;
-
     try {
-        insertAll(*connection, insertStatement(), rows, pending, fates);
-        releaseConnection(std::exchange(connection, nullptr), true, index);
+        std::vector<Row> rows;
+        rows.reserve(batch.size());
+        for (const PassRecord& record : batch)
+            rows.push_back(rowOf(record));
+        std::vector<std::size_t> pending(batch.size());
+        for (std::size_t at = 0; at < pending.size(); ++at)
+            pending[at] = at;
+
+        insertAll(*connection.get(), insertStatement(), rows, pending, fates);
+        connection.commit();
         for (const std::size_t at : pending)
             fates[at] = RecordFate::stored;
     } catch (const DatabaseError& error) {
-        if (connection != nullptr) {
-            try {
-                releaseConnection(connection, false, index);
-            } catch (const DatabaseError&) {
-                // The connection is replaced; the failure that counts is logged below.
-            }
-        }
         logDatabaseError(error, __FILE__, __LINE__);
+    } catch (const std::exception& error) {
+        serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: %s", __FILE__, __LINE__, error.what());
+    } catch (...) {
+        serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: unknown exception", __FILE__, __LINE__);
     }
     return fates;
 }

@@ -8,6 +8,7 @@
 #include "platform/DbConnection.h"
 #include "platform/Text.h"
 
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,12 @@ int createDatabaseTables() {
             serviceLog("\n=======================================================\n"
                        "尝试创建数据库表，如果提示已经存在的错误信息，请忽略。\n数据库：%s，错误：%s",
                        label.c_str(), databaseErrorText(error, __FILE__, __LINE__).c_str());
+        } catch (const std::exception& error) {
+            serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: %s，数据库：%s", __FILE__, __LINE__, error.what(),
+                       label.c_str());
+        } catch (...) {
+            serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: unknown exception，数据库：%s", __FILE__, __LINE__,
+                       label.c_str());
         }
     }
     return 0;

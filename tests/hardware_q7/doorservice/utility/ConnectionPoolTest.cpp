@@ -152,9 +152,19 @@ TEST_F(Pool, AConnectionThatCannotBeMadeIsTriedAgainAndItsSecretIsNotLogged) {
     EXPECT_THAT(log, Not(HasSubstr("secret-word")));
     EXPECT_THAT(log, Not(HasSubstr("later")));
 
+    // Nothing of the failed pool is kept: the next call reads the configuration as it now stands.
     configure("Driver=SQLite3;Database=" + file, 1);
     std::filesystem::create_directory(site.path() / "later");
-    closePool(0);
+    DbConnection* made = getConnection(0, "a.cpp", 2);
+    ASSERT_NE(made, nullptr);
+    releaseConnection(made, true, 0);
+}
+
+TEST_F(Pool, APoolOfNoSizeIsMadeAgainOnceItHasASize) {
+    TestDatabase database{DatabaseKind::sqlite};
+    configure(database.connectString(), 0);
+    EXPECT_EQ(getConnection(0, "a.cpp", 1), nullptr);
+    configure(database.connectString(), 1);
     DbConnection* made = getConnection(0, "a.cpp", 2);
     ASSERT_NE(made, nullptr);
     releaseConnection(made, true, 0);
@@ -181,6 +191,43 @@ TEST_F(Pool, ALostConnectionIsReplaced) {
     ASSERT_NE(connection, nullptr);
     EXPECT_NE(backendOf(*connection), before);
     releaseConnection(connection, true, 0);
+}
+
+TEST_F(Pool, ARestartedServerCostsOneStatementNotOneForEachIdleConnection) {
+    if (const std::string reason = TestDatabase::missing(DatabaseKind::postgres); !reason.empty())
+        GTEST_SKIP() << reason;
+    TestDatabase database{DatabaseKind::postgres};
+    site.write("config.ini", "[db]\ndbstr=" + database.connectString() + "\npool-size=3\n");
+    std::vector<DbConnection*> taken;
+    for (int each = 0; each < 3; ++each)
+        taken.push_back(getConnection(0, "a.cpp", each));
+    ASSERT_THAT(taken, Not(testing::Contains(nullptr)));
+    const std::string name = test::connectValue(database.connectString(), "Database");
+    for (DbConnection* connection : taken)
+        releaseConnection(connection, true, 0);
+
+    // As a restart of the server would do to every connection.
+    database.run("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name +
+                 "' AND pid <> pg_backend_pid()");
+    DbConnection* first = getConnection(0, "a.cpp", 4);
+    ASSERT_NE(first, nullptr);
+    try {
+        first->run("SELECT 1");
+        ADD_FAILURE() << "a terminated connection ran a statement";
+    } catch (const platform::odbc::DatabaseError& error) {
+        EXPECT_EQ(error.failure(), platform::odbc::Failure::connection) << error.sqlState() << " " << error.message();
+        EXPECT_THAT(error.message(), Not(HasSubstr("no diagnostic from the driver")));
+    }
+    releaseConnection(first, false, 0);
+
+    taken.clear();
+    for (int each = 0; each < 3; ++each) {
+        taken.push_back(getConnection(0, "a.cpp", 5 + each));
+        ASSERT_NE(taken.back(), nullptr);
+        EXPECT_NO_THROW(taken.back()->run("SELECT 1")) << "connection " << each;
+    }
+    for (DbConnection* connection : taken)
+        releaseConnection(connection, true, 0);
 }
 
 } // namespace
