@@ -1,15 +1,12 @@
 #include "platform/SqlText.h"
 
+#include "platform/Text.h"
+
 namespace platform::odbc {
 namespace {
 
 bool isNameByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool isGbkLead(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x81 && byte <= 0xFE;
 }
 
 // The end of what starts at `from` and runs up to and with `close`; the whole rest when it never comes. Steps over
@@ -18,7 +15,7 @@ std::size_t endOf(std::string_view text, std::size_t from, std::string_view clos
     for (std::size_t at = from; at < text.size();) {
         if (text.substr(at, close.size()) == close)
             return at + close.size();
-        at += isGbkLead(text[at]) && at + 1 < text.size() ? 2 : 1;
+        at += characterLength(text, at);
     }
     return text.size();
 }
@@ -59,7 +56,7 @@ SqlText toOdbcText(std::string_view statement) {
             result.text += '?';
             at += length;
         } else {
-            copy(isGbkLead(c) && at + 1 < statement.size() ? at + 2 : at + 1);
+            copy(at + characterLength(statement, at));
         }
     }
     return result;

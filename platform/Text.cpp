@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 namespace platform {
-namespace {
 
 // A lead byte that no possible second byte follows stands alone, so it cannot swallow a line end.
 std::size_t characterLength(std::string_view text, std::size_t at) {
@@ -17,8 +16,6 @@ std::size_t characterLength(std::string_view text, std::size_t at) {
     const bool isPair = lead >= 0x81 && lead <= 0xFE && second >= 0x40 && second <= 0xFE && second != 0x7F;
     return isPair ? 2 : 1;
 }
-
-} // namespace
 
 std::string formatText(const char* format, ...) {
     std::va_list arguments;

@@ -11,6 +11,9 @@
 // looks for such bytes belongs here, where whole characters are stepped over.
 namespace platform {
 
+// The bytes of the character at `at`: 2 for a lead byte with a second byte that can follow it, else 1.
+std::size_t characterLength(std::string_view text, std::size_t at);
+
 // printf into a text. Only for formats that stand in the source, never for one from a setting.
 [[gnu::format(printf, 1, 2)]] std::string formatText(const char* format, ...);
 [[gnu::format(printf, 1, 0)]] std::string vformatText(const char* format, std::va_list arguments);

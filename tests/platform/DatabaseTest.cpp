@@ -43,6 +43,8 @@ TEST(SqlText, EveryBindVariableBecomesAQuestionMarkWhateverItsType) {
         {"select 'it''s :a<int>', :b<int>", "select 'it''s :a<int>', ?", {":b<int>"}},
         {"select 'open :a<int>", "select 'open :a<int>", {}},
         {"insert into t values('珅錦',:n<char[20]>)", "insert into t values('珅錦',?)", {":n<char[20]>"}},
+        {"select 'a\x81', :1<int>", "select 'a\x81', ?", {":1<int>"}}, // a lead byte alone takes no quote along
+        {"select 1 -- x\x81\n, :1<int>", "select 1 -- x\x81\n, ?", {":1<int>"}},
     };
     for (const auto& [statement, text, variables] : cases) {
         const SqlText sql = toOdbcText(statement);
