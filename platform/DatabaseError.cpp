@@ -4,10 +4,9 @@ namespace platform::odbc {
 
 DatabaseError::DatabaseError(Failure failure, std::string sqlState, std::string message, std::string sqlText,
                              std::string variables)
-    : std::runtime_error{message},
+    : std::runtime_error{std::move(message)},
       kind{failure},
       state{std::move(sqlState)},
-      text{std::move(message)},
       sql{std::move(sqlText)},
       variableInfo{std::move(variables)} {}
 

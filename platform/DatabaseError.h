@@ -20,14 +20,13 @@ public:
 
     Failure failure() const { return kind; }
     const std::string& sqlState() const { return state; }
-    const std::string& message() const { return text; }           // the driver's, one line for each of its records
+    std::string message() const { return what(); }                // the driver's, one line for each of its records
     const std::string& sqlText() const { return sql; }            // the statement as it was given; empty for a log-on
     const std::string& variables() const { return variableInfo; } // the values bound, by variable
 
 private:
     Failure kind;
     std::string state;
-    std::string text;
     std::string sql;
     std::string variableInfo;
 };

@@ -40,6 +40,7 @@ Connection::Connection(std::string_view connectString, const Options& options) :
     SQLHDBC made = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &made)))
         throw DatabaseError{Failure::connection, "HY001", "no ODBC connection handle could be made"};
+    OwnedHandle<SQL_HANDLE_DBC> owned{made};
     SQLSetConnectAttr(made, SQL_ATTR_LOGIN_TIMEOUT, integerAttribute(options.logOnTimeout.count()), 0);
     SQLSetConnectAttr(made, SQL_ATTR_CONNECTION_TIMEOUT, integerAttribute(options.statementTimeout.count()), 0);
 
@@ -61,20 +62,17 @@ Connection::Connection(std::string_view connectString, const Options& options) :
     }
     if (!SQL_SUCCEEDED(result)) {
         const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, made);
-        SQLFreeHandle(SQL_HANDLE_DBC, made);
         throw DatabaseError{Failure::connection, diagnostics.sqlState,
                             withoutSecrets(diagnostics.message, connectString)};
     }
-    connection = made;
     if (!options.autoCommit) {
         const SQLRETURN set = SQLSetConnectAttr(made, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_OFF), 0);
         if (!SQL_SUCCEEDED(set)) {
             const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, made);
-            SQLDisconnect(made);
-            SQLFreeHandle(SQL_HANDLE_DBC, made);
             throw DatabaseError{Failure::connection, diagnostics.sqlState, diagnostics.message};
         }
     }
+    connection = owned.release();
 }
 
 Connection::~Connection() {
@@ -95,12 +93,16 @@ void Connection::endTransaction(bool commit) {
     if (SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connection, commit ? SQL_COMMIT : SQL_ROLLBACK)))
         return;
     const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, connection);
+    throw DatabaseError{judge(diagnostics), diagnostics.sqlState, diagnostics.message, commit ? "COMMIT" : "ROLLBACK"};
+}
+
+Failure Connection::judge(const Diagnostics& diagnostics) {
     Failure failure = classify(diagnostics, sqlite);
     if (failure != Failure::value && isDead(connection))
         failure = Failure::connection;
     if (failure == Failure::connection)
         lost = true;
-    throw DatabaseError{failure, diagnostics.sqlState, diagnostics.message, commit ? "COMMIT" : "ROLLBACK"};
+    return failure;
 }
 
 void Connection::run(std::string_view statement) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platform/DatabaseError.h"
+
 #include <chrono>
 #include <string_view>
 
 namespace platform::odbc {
+
+struct Diagnostics;
 
 // One ODBC connection, logged on for as long as the object lives. Used by one thread at a time. Every failure
 // throws `DatabaseError`; one that shows the connection to be lost also marks it so (`isLost`).
@@ -35,7 +39,10 @@ public:
     void* handle() const { return connection; }
     std::chrono::seconds statementTimeout() const { return timeout; }
     bool isSqlite() const { return sqlite; }
-    void markLost() { lost = true; }
+
+    // What a failure of the connection or one of its statements is; one that shows the server gone marks the
+    // connection lost.
+    Failure judge(const Diagnostics& diagnostics);
 
 private:
     void endTransaction(bool commit);

@@ -62,7 +62,7 @@ SQLRETURN bind(SQLHSTMT statement, SQLUSMALLINT position, const Value& value, Bo
                            static_cast<SQLUSMALLINT>(time.hour),
                            static_cast<SQLUSMALLINT>(time.minute),
                            static_cast<SQLUSMALLINT>(time.second),
-                           time.nanoseconds};
+                           0};
         bound.length = sizeof bound.timestamp;
         return SQLBindParameter(statement, position, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0,
                                 &bound.timestamp, 0, &bound.length);
@@ -77,26 +77,22 @@ SQLRETURN bind(SQLHSTMT statement, SQLUSMALLINT position, const Value& value, Bo
 
 Statement::Statement(Connection& connection, std::string_view statementText)
     : connection{connection}, sql{toOdbcText(statementText)}, original{statementText}, driverText{gbkToUtf8(sql.text)} {
-    SQLHSTMT made = SQL_NULL_HSTMT;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &made))) {
+    SQLHSTMT allocated = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &allocated))) {
         const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, connection.handle());
         const Failure failure = connection.isLost() ? Failure::connection : Failure::statement;
         throw DatabaseError{failure, diagnostics.sqlState, diagnostics.message, original};
     }
-    statement = made;
+    OwnedHandle<SQL_HANDLE_STMT> made{allocated};
+    statement = allocated;
     if (connection.statementTimeout().count() > 0)
-        SQLSetStmtAttr(made, SQL_ATTR_QUERY_TIMEOUT,
+        SQLSetStmtAttr(allocated, SQL_ATTR_QUERY_TIMEOUT,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statementTimeout().count())), 0);
-    const SQLRETURN prepared =
-        SQLPrepare(made, reinterpret_cast<SQLCHAR*>(driverText.data()), static_cast<SQLINTEGER>(driverText.size()));
-    if (!SQL_SUCCEEDED(prepared)) {
-        try {
-            fail();
-        } catch (...) {
-            SQLFreeHandle(SQL_HANDLE_STMT, made);
-            throw;
-        }
-    }
+    const SQLRETURN prepared = SQLPrepare(allocated, reinterpret_cast<SQLCHAR*>(driverText.data()),
+                                          static_cast<SQLINTEGER>(driverText.size()));
+    if (!SQL_SUCCEEDED(prepared))
+        fail();
+    made.release();
 }
 
 Statement::~Statement() {
@@ -196,11 +192,7 @@ std::int64_t Statement::rowCount() {
 
 void Statement::fail(std::span<const Value> values) const {
     const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_STMT, statement, connection.handle());
-    Failure failure = classify(diagnostics, connection.isSqlite());
-    if (failure != Failure::value && isDead(connection.handle()))
-        failure = Failure::connection;
-    if (failure == Failure::connection)
-        connection.markLost();
+    const Failure failure = connection.judge(diagnostics);
     throw DatabaseError{failure, diagnostics.sqlState, diagnostics.message, original,
                         failure == Failure::value ? variableInfo(sql, values) : std::string{}};
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -12,8 +11,7 @@ struct Timestamp {
     int day = 1;
     int hour = 0;
     int minute = 0;
-    int second = 0;
-    std::uint32_t nanoseconds = 0;
+    int second = 0; // whole seconds: the databases get no fraction
 };
 
 // Bytes as they are, for a binary column; empty binds a value of length 0, not NULL.

@@ -2,6 +2,7 @@
 
 #include "platform/DatabaseError.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,19 @@
 
 // What the ODBC classes share; not for use outside platform/.
 namespace platform::odbc {
+
+// Owns a statement or connection handle until it is released into the object that it was made for; a connection
+// is logged off first.
+template <SQLSMALLINT type>
+struct HandleFree {
+    void operator()(SQLHANDLE handle) const {
+        if constexpr (type == SQL_HANDLE_DBC)
+            SQLDisconnect(handle);
+        SQLFreeHandle(type, handle);
+    }
+};
+template <SQLSMALLINT type>
+using OwnedHandle = std::unique_ptr<void, HandleFree<type>>;
 
 // The process's ODBC environment, made on first use.
 SQLHENV environment();

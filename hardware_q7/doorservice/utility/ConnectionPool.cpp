@@ -273,9 +273,10 @@ void releaseConnection(DbConnection* connection, bool commit, int index) {
             }
             forgetIfDone(all, pool);
         } else {
-            take(*at, "", 0);
             at->state = State::free;
             at->owner = 0;
+            at->file.clear();
+            at->line = 0;
         }
     }
     all.returned.notify_all();
