@@ -1,6 +1,5 @@
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 
-#include "hardware_q7/doorservice/utility/ConfigCrypt.h"
 #include "hardware_q7/doorservice/utility/DatabaseErrorText.h"
 #include "hardware_q7/doorservice/utility/DbSetting.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
@@ -64,9 +63,7 @@ std::shared_ptr<Pool> makePool(int index) {
     auto pool = std::make_shared<Pool>();
     pool->index = index;
     pool->size = getDbInt("pool-size", index, 3);
-    pool->connectString = getDbString("dbstr", index);
-    if (const std::string scrambled = getDbString("dbstr-crypt", index); !scrambled.empty())
-        pool->connectString = decryptConfigValue(scrambled);
+    pool->connectString = getDbConnectString(index);
     return pool;
 }
 

@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/utility/DbSetting.h"
 
+#include "hardware_q7/doorservice/utility/ConfigCrypt.h"
 #include "hardware_q7/doorservice/utility/NumberText.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 
@@ -24,6 +25,11 @@ int getDbInt(std::string_view key, int index, int fallback) {
 std::string getDbString(std::string_view key, int index) {
     std::string own = cut(readSetting(IniFile::service, "db" + intToString(index), key, ""));
     return own.empty() ? cut(readSetting(IniFile::service, "db", key, "")) : own;
+}
+
+std::string getDbConnectString(int index) {
+    const std::string scrambled = getDbString("dbstr-crypt", index);
+    return scrambled.empty() ? getDbString("dbstr", index) : decryptConfigValue(scrambled);
 }
 
 } // namespace Q7

@@ -11,4 +11,7 @@ int getDbInt(std::string_view key, int index, int fallback);
 // The text of the key of [db<index>], or that of [db] where it is empty there; at most 10,239 bytes.
 std::string getDbString(std::string_view key, int index);
 
+// The connect string of the database: `dbstr-crypt` descrambled when it is set, else `dbstr`.
+std::string getDbConnectString(int index);
+
 } // namespace Q7

@@ -1,6 +1,5 @@
 #include "hardware_q7/doorservice/services/records/DatabaseTables.h"
 
-#include "hardware_q7/doorservice/utility/ConfigCrypt.h"
 #include "hardware_q7/doorservice/utility/DatabaseErrorText.h"
 #include "hardware_q7/doorservice/utility/DbSetting.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
@@ -27,8 +26,7 @@ std::map<std::string, std::string> databasesToPrepare(int index) {
         collect(getDbString("whitedb", index), "白名单数据库");
     if (getDbInt("enable-black", index, 0) != 0)
         collect(getDbString("blackdb", index), "黑名单数据库");
-    const std::string scrambled = getDbString("dbstr-crypt", index);
-    collect(scrambled.empty() ? getDbString("dbstr", index) : decryptConfigValue(scrambled), "刷卡记录数据库");
+    collect(getDbConnectString(index), "刷卡记录数据库");
     return databases;
 }
 
