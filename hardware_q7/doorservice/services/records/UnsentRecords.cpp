@@ -142,11 +142,6 @@ Listing listUnsent(const std::string& folder) {
     return found;
 }
 
-void createFolders(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(platform::nativePath(folder), error);
-}
-
 } // namespace
 
 std::string encodeRecords(const RecordBatch& records) {
@@ -187,7 +182,7 @@ RecordBatch decodeRecordLines(std::string_view text) {
 bool UnsentFolder::keep(const RecordBatch& batch) {
     const std::lock_guard guard{lock};
     if (lastNumber < 0) {
-        createFolders(folder);
+        platform::createFolders(folder);
         lastNumber = listUnsent(folder).lastNumber;
     }
     const std::string name = nameOf(++lastNumber);
@@ -201,7 +196,7 @@ bool UnsentFolder::keep(const RecordBatch& batch) {
 
 bool UnsentFolder::refuse(const RecordBatch& batch) {
     const std::lock_guard guard{lock};
-    createFolders(folder);
+    platform::createFolders(folder);
     const std::string name = refusedFile();
     const bool isNew = platform::fileSize(name) == 0;
     std::string text = isNew ? std::string{firstLine} : "\n";
