@@ -186,6 +186,7 @@ bool UnsentFolder::keep(const RecordBatch& batch) {
         lastNumber = listUnsent(folder).lastNumber;
     }
     const std::string name = nameOf(++lastNumber);
+    hasFiles = true;
     if (platform::replaceFile(name, encodeRecords(batch))) {
         serviceLog("记录未能保存，%zu条记录已存入%s，稍后重发\n", batch.size(), name.c_str());
         return true;
@@ -213,8 +214,10 @@ bool UnsentFolder::refuse(const RecordBatch& batch) {
 
 std::vector<std::string> UnsentFolder::files() const {
     std::vector<std::string> names;
+    const std::lock_guard guard{lock}; // so that no batch kept meanwhile is missed by `hasFiles`
     for (auto& [number, name] : listUnsent(folder).unsent)
         names.push_back(std::move(name));
+    hasFiles = !names.empty();
     return names;
 }
 
