@@ -159,7 +159,8 @@ void logParsed(const PassRecord& record, std::size_t length) {
 } // namespace
 
 void fillFromWhiteList(std::string_view key, PassRecord& record) {
-    const auto field = [key](ListField which) { return getWhiteListField(key, which); };
+    const std::vector<std::string> entry = whiteListEntry(key).value_or(std::vector<std::string>(listFieldCount));
+    const auto field = [&entry](ListField which) { return entry[static_cast<std::size_t>(which)]; };
     record.name = field(ListField::name);
     record.sex = field(ListField::sex);
     record.nation = field(ListField::nation);
@@ -171,8 +172,8 @@ void fillFromWhiteList(std::string_view key, PassRecord& record) {
         return;
     }
     record.birthday = field(ListField::orgLevel1);
-    for (int level = 1; level <= 3; ++level) {
-        const std::string part = getWhiteListField(key, static_cast<int>(ListField::orgLevel1) + level);
+    for (std::size_t level = 1; level <= 3; ++level) {
+        const std::string& part = entry[static_cast<std::size_t>(ListField::orgLevel1) + level];
         if (!part.empty())
             record.birthday += "/" + part;
     }
