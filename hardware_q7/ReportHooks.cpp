@@ -5,6 +5,8 @@
 #include "hardware_q7/SwipeText.h"
 #include "hardware_q7/protocol/CodeTables.h"
 #include "hardware_q7/protocol/IdCardBlock.h"
+#include "hardware_q7/protocol/IdNumber.h"
+#include "hardware_q7/protocol/PhotoFile.h"
 #include "hardware_q7/protocol/ReportHeader.h"
 #include "host/CardId.h"
 #include "host/EventManager.h"
@@ -46,8 +48,8 @@ void takeIdNumber(Reading& reading, const BlockNumber& block) {
     reading.person[1] = sexOfIdNumber(block.idNumber);
     reading.person[3] = birthDateOfIdNumber(block.idNumber);
     reading.person[4] = block.idNumber;
-    reading.person[9] = block.blockText;
-    reading.person[12] = block.blockKey;
+    reading.person[9] = block.remark;
+    reading.person[12] = block.serialKey;
 }
 
 Reading readSwipe(Bytes message) {
@@ -91,8 +93,7 @@ std::optional<Reading> readIdCardBlock(Bytes message) {
                       host::textOf(card.validFrom),
                       host::textOf(card.validTo)};
     // The number comes from the network, and only a plain name may become part of a file name.
-    if (platform::isPlainName(idNumber))
-        reading.photoPath = ".\\img\\" + idNumber + ".bmp";
+    reading.photoPath = photoFileOf(idNumber);
     reading.device = reading.fields[SwipeFields::device];
     return reading;
 }

@@ -1,6 +1,5 @@
 #include "hardware_q7/SwipeText.h"
 
-#include "host/TQString.h"
 #include "platform/Text.h"
 
 #include <optional>
@@ -58,33 +57,6 @@ void takeSwipeFields(SwipeFields& fields, std::string_view text) {
         return;
     for (std::size_t index = 1; index < SwipeFields::count; ++index)
         fields[index] = field(parts, index);
-}
-
-std::optional<BlockNumber> splitBlockNumber(std::string_view number) {
-    const auto parts = platform::split(number, "-");
-    if (parts.size() == 5 && parts[3].size() == idNumberSize) {
-        return BlockNumber{std::string{parts[3]}, std::string{parts[4]},
-                           std::string{parts[1]} + '-' + std::string{parts[2]} + '-' + std::string{parts[0]}, ""};
-    }
-    if (parts.size() >= 4 && !parts[1].empty() && !parts[3].empty() && parts[2].size() == idNumberSize) {
-        return BlockNumber{std::string{parts[2]}, std::string{parts[1]}, std::string{parts[3]},
-                           platform::formatText("%08x", host::TQString::GetUnsignedInt(parts[0]))};
-    }
-    return std::nullopt;
-}
-
-std::string sexOfIdNumber(std::string_view idNumber) {
-    constexpr std::size_t sexAt = 16;
-    const bool isOdd =
-        idNumber.size() > sexAt && platform::isDigit(idNumber[sexAt]) && (idNumber[sexAt] - '0') % 2 == 1;
-    return isOdd ? "男" : "女";
-}
-
-std::string birthDateOfIdNumber(std::string_view idNumber) {
-    const auto part = [&](std::size_t at, std::size_t size) {
-        return std::string{idNumber.substr(std::min(at, idNumber.size()), size)};
-    };
-    return part(6, 4) + '-' + part(10, 2) + '-' + part(12, 2);
 }
 
 // The fields in the order of "%d;%d|%[^|]|%[^|]|%u|%u|%u|%u|%u|%u|%u|%u": the first that does not match ends the

@@ -39,21 +39,6 @@ SwipeFields readSwipeText(std::string_view text);
 // Fields 1 to 8 from another text of the same form; field 0 stays. A text of one field changes nothing.
 void takeSwipeFields(SwipeFields& fields, std::string_view text);
 
-// A swipe number of several blocks, between "-", one of which is an ID number.
-struct BlockNumber {
-    std::string idNumber;
-    std::string name;
-    std::string blockText;
-    std::string blockKey; // 8 hex digits, or empty
-};
-std::optional<BlockNumber> splitBlockNumber(std::string_view number);
-
-// Of an 18-character ID number.
-std::string sexOfIdNumber(std::string_view idNumber);
-std::string birthDateOfIdNumber(std::string_view idNumber); // yyyy-mm-dd
-
-constexpr std::size_t idNumberSize = 18;
-
 // The payload of a signal report: "new;old|device|text|eight numbers|text|text". A text holds at most 127 bytes.
 // Without the ";", or with an empty device, nothing behind them is read.
 struct SignalText {

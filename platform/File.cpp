@@ -133,4 +133,10 @@ bool createFolder(std::string_view path) {
     return !error;
 }
 
+bool createFolders(std::string_view path) {
+    std::error_code error;
+    std::filesystem::create_directories(nativePath(path), error);
+    return !error;
+}
+
 } // namespace platform

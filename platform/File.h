@@ -58,5 +58,7 @@ bool copyFile(std::string_view from, std::string_view to);
 
 // True when the folder is there afterwards.
 bool createFolder(std::string_view path);
+// The same, making each missing folder on the way.
+bool createFolders(std::string_view path);
 
 } // namespace platform

@@ -248,6 +248,7 @@ constexpr std::array<NameRow, 239> rows{{
     {"ZMB", "赞比亚"},
     {"ZWE", "津巴布韦"},
 }};
+static_assert(isSortedAndUnique(rows));
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/protocol/IdCardBlock.h"
 #include "host/IdCardFunctions.h"
+#include "host/PersonInfo.h"
 #include "platform/Text.h"
 
 #include <mutex>
@@ -17,13 +18,10 @@ const ReadOnce<int> outputDebugFile{IniFile::service, "data", "output-debug-txt-
 
 std::mutex debugFileLock; // so that ".\id.txt" holds one whole line
 
-std::string_view textOf(const auto& field) {
-    return platform::upToZero(std::string_view{field.data(), field.size()});
-}
-
 void writeDebugFile(const host::PERSONINFOA& person) {
+    using host::textOf;
     std::string line;
-    for (const std::string_view field :
+    for (const std::string& field :
          {textOf(person.name), textOf(person.sex), textOf(person.nation), textOf(person.birth), textOf(person.idNumber),
           textOf(person.address), textOf(person.issuer), textOf(person.validFrom), textOf(person.validTo)})
         line.append(field).append(" ");
@@ -62,8 +60,8 @@ int handleIdCardReport(Bytes block, host::PERSONINFOA& person, std::string* repo
         return -1;
     if (reportText)
         reportText->append(extensionOf(block));
-    parseImage(std::string{textOf(person.idNumber)}, photoPath,
-               reader.bytes(IdCardBlock::photoAt, IdCardBlock::photoSize), false);
+    parseImage(host::textOf(person.idNumber), photoPath, reader.bytes(IdCardBlock::photoAt, IdCardBlock::photoSize),
+               false);
     if (outputDebugFile.get() != 0)
         writeDebugFile(person);
     return 0;

@@ -186,11 +186,7 @@ private:
 
 void readTokens(const Text& text, std::u16string_view appendedText, host::PERSONINFOA& person) {
     constexpr std::size_t longToken = 128;
-    std::u16string characters;
-    const ByteReader reader{text};
-    for (std::size_t at = 0; at < text.size(); at += 2)
-        characters += static_cast<char16_t>(reader.u16le(at));
-    Tokens tokens{toGbk(characters)};
+    Tokens tokens{converted(text, {0, idCardTextSize})};
 
     store(person.name, tokens.next(longToken));
     store(person.sex, sexOf(tokens.bytes(1)[0]));
@@ -208,11 +204,9 @@ void readTokens(const Text& text, std::u16string_view appendedText, host::PERSON
 
 // The ID-card block around the text, as far as the card goes; a text alone stands behind a zeroed head.
 OwnedBytes badBlockOf(const Text& text, Bytes block) {
-    constexpr std::size_t headSize = 14;
-    constexpr std::size_t blockSize = 1294;
     if (!block.empty())
-        return copyOf(atMost(block, blockSize));
-    OwnedBytes kept(headSize, 0);
+        return copyOf(atMost(block, IdCardBlock::cardSize));
+    OwnedBytes kept(IdCardBlock::textAt, 0);
     kept.insert(kept.end(), text.begin(), text.end());
     return kept;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hardware_q7/protocol/Bytes.h"
+#include "hardware_q7/protocol/IdCardBlock.h"
 #include "host/PersonInfo.h"
 
 #include <string>
@@ -9,7 +10,7 @@
 // offsets and padded with blanks. Three kinds of document share it; byte 248 tells them apart.
 namespace Q7 {
 
-constexpr std::size_t idCardTextSize = 256;
+constexpr std::size_t idCardTextSize = IdCardBlock::textSize;
 
 // Fills all of `person` in GBK from the card's `text` (its first 256 bytes; a shorter text reads as if zero
 // bytes followed). `appendedText` becomes `extra` in the older reading, which `[global] 2nd-parse-ver` 0 selects.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -23,5 +24,14 @@ std::string_view countryName(std::string_view code);
 // All rows, in the order of their codes.
 std::span<const NameRow> nationalityRows();
 std::span<const NameRow> countryRows();
+
+// Whether each code is less than the next, as a lookup by halves needs. Each table asserts it when it compiles.
+constexpr bool isSortedAndUnique(std::span<const NameRow> rows) {
+    for (std::size_t at = 1; at < rows.size(); ++at) {
+        if (!(rows[at - 1].code < rows[at].code))
+            return false;
+    }
+    return true;
+}
 
 } // namespace Q7

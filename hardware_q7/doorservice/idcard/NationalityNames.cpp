@@ -18,6 +18,7 @@ constexpr std::array<NameRow, 58> rows{{
     {"49", "京"},       {"50", "塔塔尔"}, {"51", "独龙"},   {"52", "鄂伦春"},   {"53", "赫哲"},     {"54", "门巴"},
     {"55", "珞巴"},     {"56", "基诺"},   {"97", "其他"},   {"98", "外国血统"},
 }};
+static_assert(isSortedAndUnique(rows));
 
 } // namespace
 

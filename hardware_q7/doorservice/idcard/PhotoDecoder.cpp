@@ -119,7 +119,7 @@ int decodeInProcess(GetBmpFunction* getBmp, const std::string& wltPath) {
 }
 
 void storeUndecoded(const std::string& id, Bytes photo) {
-    const std::string file = ".\\img\\" + id + ".wlt";
+    const std::string file = photoFileOf(id, ".wlt");
     const std::lock_guard guard{wltWriteLock};
     if (!platform::fileExists(file))
         writeBinaryFileData(file, photo);
@@ -132,8 +132,8 @@ void copyTo(const std::string& from, const std::string& target) {
 
 } // namespace
 
-std::string photoFileOf(std::string_view id) {
-    return platform::isPlainName(id) ? ".\\img\\" + std::string{id} + ".bmp" : std::string{};
+int parseImageSetting() {
+    return parseImageMode.get();
 }
 
 int parseImage(const std::string& id, const std::string* targetPath, Bytes photo, bool fromLocalReader) {
@@ -143,7 +143,7 @@ int parseImage(const std::string& id, const std::string* targetPath, Bytes photo
         serviceLog("id is no plain name, IGNORE parseImage\n");
         return 0;
     }
-    if (!fromLocalReader && parseImageMode.get() == storeOnly) {
+    if (!fromLocalReader && parseImageSetting() == storeOnly) {
         if (!id.empty())
             storeUndecoded(id, photo);
         return 0;
@@ -168,7 +168,7 @@ int parseImage(const std::string& id, const std::string* targetPath, Bytes photo
         copyTo(bitmap, target);
         copyCachedImage(id, target);
         platform::removeFile(temporaryBitmap);
-    } else if (parseImageMode.get() == decodeWithoutLibrary) {
+    } else if (parseImageSetting() == decodeWithoutLibrary) {
         platform::removeFile(temporaryWlt);
     }
     return 0;
@@ -177,7 +177,7 @@ int parseImage(const std::string& id, const std::string* targetPath, Bytes photo
 int copyCachedImage(const std::string& id, const std::string& targetPath) {
     if (!platform::isPlainName(id))
         return -1;
-    const std::string decoded = ".\\img\\" + id + ".bmp";
+    const std::string decoded = photoFileOf(id);
     const std::string copy = ".\\bmp\\" + id + ".bmp";
     if (platform::fileExists(decoded)) {
         platform::copyFile(decoded, copy);
@@ -194,7 +194,7 @@ int copyCachedImage(const std::string& id, const std::string& targetPath) {
 
 int parse2ndBmp_implement(const std::string& wltPath, Bytes data) {
     GetBmpFunction* const getBmp = loadGetBmp();
-    const bool byProcess = platform::readFile(decoderProgramFile).has_value();
+    const bool byProcess = platform::fileExists(decoderProgramFile);
     if (!getBmp && !byProcess)
         return 0;
     if (!asText(data).starts_with(wltMark) || isBadWlt(data))
@@ -211,7 +211,7 @@ int parse2ndBmp_implement(const std::string& wltPath, Bytes data) {
 }
 
 GetBmpFunction* loadGetBmp() {
-    if (parseImageMode.get() == decodeWithoutLibrary)
+    if (parseImageSetting() == decodeWithoutLibrary)
         return nullptr;
     static const DecoderLibrary loaded = loadLibrary();
     return loaded.getBmp;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hardware_q7/protocol/Bytes.h"
+#include "hardware_q7/protocol/PhotoFile.h"
 
 #include <atomic>
 #include <string>
@@ -30,8 +31,9 @@ extern std::atomic<PhotoDecoder*> photoDecoder;
 // The vendor library's entry: 1 when it has written the bitmap beside the ".wlt" file.
 using GetBmpFunction = int(const char* wltPath, int mode);
 
-// ".\img\<id>.bmp", or the empty text when the ID number is no plain name and so may name no file.
-std::string photoFileOf(std::string_view id);
+// `[data] parse-image`, read once: 0 keeps a controller's photo as it came (".wlt"), 1 decodes it to a bitmap, 2
+// decodes it by the program only.
+int parseImageSetting();
 
 // Keeps the photo of an ID card: decodes it unless a bitmap of the number exists, and copies the bitmap to
 // `targetPath` when one is given. An ID number that is no plain name gets no photo. With `[data] parse-image` 0 a

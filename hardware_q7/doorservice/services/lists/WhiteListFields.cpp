@@ -1,32 +1,38 @@
 #include "hardware_q7/doorservice/services/lists/WhiteListFields.h"
 
+#include <map>
+#include <mutex>
+
 namespace Q7 {
 namespace {
 
-// With the lock held.
-const std::vector<std::string>* entryOf(std::string_view number) {
-    const auto found = whiteListFields.find(number);
-    if (found == whiteListFields.end())
-        return nullptr;
-    found->second.resize(listFieldCount);
-    return &found->second;
+std::mutex entriesLock; // guards `entries`
+std::map<std::string, std::vector<std::string>, std::less<>> entries;
+
+std::string fieldOf(const std::vector<std::string>& entry, ListField field) {
+    return entry[static_cast<std::size_t>(field)];
 }
 
 } // namespace
 
-std::map<std::string, std::vector<std::string>, std::less<>> whiteListFields;
-constinit std::mutex whiteListFieldsLock;
-
 void setWhiteListFields(std::string key, std::vector<std::string> fields) {
-    const std::lock_guard guard{whiteListFieldsLock};
-    whiteListFields.insert_or_assign(std::move(key), std::move(fields));
+    fields.resize(listFieldCount);
+    const std::lock_guard guard{entriesLock};
+    entries.insert_or_assign(std::move(key), std::move(fields));
+}
+
+std::optional<std::vector<std::string>> whiteListEntry(std::string_view key) {
+    const std::lock_guard guard{entriesLock};
+    const auto found = entries.find(key);
+    if (found == entries.end())
+        return std::nullopt;
+    return found->second;
 }
 
 std::string getWhiteListField(std::string_view number, int index) {
     if (index < 0 || index >= listFieldCount)
         return {};
-    const std::lock_guard guard{whiteListFieldsLock};
-    const auto* const entry = entryOf(number);
+    const auto entry = whiteListEntry(number);
     return entry ? (*entry)[static_cast<std::size_t>(index)] : std::string{};
 }
 
@@ -35,12 +41,10 @@ std::string getWhiteListField(std::string_view number, ListField field) {
 }
 
 std::pair<std::string, std::string> getWhiteListValidity(std::string_view number) {
-    const std::lock_guard guard{whiteListFieldsLock};
-    const auto* const entry = entryOf(number);
+    const auto entry = whiteListEntry(number);
     if (!entry)
         return {};
-    return {(*entry)[static_cast<std::size_t>(ListField::effectiveTime)],
-            (*entry)[static_cast<std::size_t>(ListField::expireTime)]};
+    return {fieldOf(*entry, ListField::effectiveTime), fieldOf(*entry, ListField::expireTime)};
 }
 
 } // namespace Q7

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,12 +30,13 @@ enum class ListField {
 // Readers see exactly this many fields of an entry.
 constexpr int listFieldCount = 21;
 
-// Guarded by `whiteListFieldsLock`, which is held for one entry at a time and never while another lock is taken.
-extern std::map<std::string, std::vector<std::string>, std::less<>> whiteListFields;
-extern std::mutex whiteListFieldsLock;
+// One lock guards the entries; it is held for one entry at a time and never while another lock is taken.
 
-// Replaces the entry of `key`.
+// Replaces the entry of `key`. Readers see exactly `listFieldCount` fields of it, the missing ones empty.
 void setWhiteListFields(std::string key, std::vector<std::string> fields);
+
+// A copy of the entry of `key`, with its `listFieldCount` fields; none when it has no entry.
+std::optional<std::vector<std::string>> whiteListEntry(std::string_view key);
 
 // Empty when the number has no entry, or `index` is outside 0 to 20.
 std::string getWhiteListField(std::string_view number, int index);

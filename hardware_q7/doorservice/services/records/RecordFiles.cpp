@@ -2,19 +2,17 @@
 
 #include "hardware_q7/doorservice/utility/FileData.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/protocol/IdNumber.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 
 #include <atomic>
-#include <filesystem>
 
 namespace Q7 {
 namespace {
 
 constinit std::atomic<int> documentCount = 0;
-
-constexpr std::size_t idNumberSize = 18;
 
 // The first record of a site is not lost to a missing data folder: it is made, and the file opened once more. A
 // write that fails is not tried again, as it may have added a part of the content already.
@@ -22,8 +20,7 @@ int writeRecordFile(const std::string& name, std::string_view content, WriteMode
     auto file = platform::OutputFile::open(name, mode);
     if (!file) {
         serviceLog("错误：打开文件失败=%s\n", name.c_str());
-        std::error_code error;
-        std::filesystem::create_directories(platform::nativePath(name).parent_path(), error);
+        platform::createFolders(platform::pathText(platform::nativePath(name).parent_path()));
         file = platform::OutputFile::open(name, mode);
     }
     if (!file) {

@@ -16,7 +16,7 @@ int writeRecordTxt(const ServiceSettings& settings, const PassRecord& record, in
 // xml\<cardNo>.txt keeps the line of the first record of an ID number. -1 for a record without a card number, else 0.
 int writeIdInfoFile(const PassRecord& record);
 
-// The text with &, <, >, " and ' as XML's entities.
+// The text with &, <, >, " and ' as XML's entities, and each control byte other than a tab, CR and LF as a blank.
 std::string xmlEscaped(std::string_view text);
 
 } // namespace Q7

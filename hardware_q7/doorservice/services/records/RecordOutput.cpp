@@ -35,8 +35,20 @@ SortedRecords sortByFate(const RecordBatch& batch, const RecordFates& fates) {
     return sorted;
 }
 
+RecordBatch stillToKeep(const RecordBatch& batch, const RecordFates& fates, bool refusedAreKept) {
+    RecordBatch kept;
+    for (std::size_t at = 0; at < batch.size(); ++at) {
+        const RecordFate fate = at < fates.size() ? fates[at] : RecordFate::retry;
+        if (fate == RecordFate::retry || (fate == RecordFate::refused && !refusedAreKept))
+            kept.push_back(batch[at]);
+    }
+    return kept;
+}
+
 void RecordOutput::start(Options newOptions, JobQueue newQueue) {
     const SteadyTime now = newOptions.steadyNow();
+    if (newOptions.unsent)
+        newOptions.unsent->lookAgain();
     {
         const std::lock_guard guard{lock};
         options = std::move(newOptions);
@@ -96,7 +108,7 @@ void RecordOutput::tick() {
     }
     {
         const std::lock_guard guard{resendLock};
-        if (resendQueued || current.steadyNow() < resendAt || current.unsent->files().empty())
+        if (resendQueued || current.steadyNow() < resendAt || !current.unsent->mayHoldFiles())
             return;
         resendQueued = true;
     }
@@ -121,15 +133,16 @@ void RecordOutput::handOver() {
 void RecordOutput::store(const Options& current, const RecordBatch& batch) {
     if (!current.store || batch.empty())
         return;
-    const SortedRecords sorted = sortByFate(batch, attempt(current.store, batch));
+    const RecordFates fates = attempt(current.store, batch);
+    const SortedRecords sorted = sortByFate(batch, fates);
     if (!current.unsent) {
         if (!sorted.retry.empty() || !sorted.refused.empty())
             serviceLog("%zu条记录未能保存，因未配置存储而不保留\n", sorted.retry.size() + sorted.refused.size());
         return;
     }
-    if (!sorted.refused.empty())
-        current.unsent->refuse(sorted.refused);
-    if (!sorted.retry.empty() && current.unsent->keep(sorted.retry))
+    const bool refusedAreKept = sorted.refused.empty() || current.unsent->refuse(sorted.refused);
+    const RecordBatch rest = stillToKeep(batch, fates, refusedAreKept);
+    if (!rest.empty() && current.unsent->keep(rest))
         resendLater(current);
 }
 
@@ -166,16 +179,9 @@ bool RecordOutput::resendAll(const Options& current) {
             continue;
         }
         const RecordFates fates = batch->empty() ? RecordFates{} : attempt(current.store, *batch);
-        const SortedRecords sorted = sortByFate(*batch, fates);
-        RecordBatch rest = sorted.retry;
-        if (!sorted.refused.empty() && !current.unsent->refuse(sorted.refused)) {
-            // Kept with the others rather than lost.
-            rest.clear();
-            for (std::size_t at = 0; at < batch->size(); ++at) {
-                if (at >= fates.size() || fates[at] != RecordFate::stored)
-                    rest.push_back((*batch)[at]);
-            }
-        }
+        const RecordBatch refused = sortByFate(*batch, fates).refused;
+        const bool refusedAreKept = refused.empty() || current.unsent->refuse(refused);
+        const RecordBatch rest = stillToKeep(*batch, fates, refusedAreKept);
         if (!rewrite(current, file, rest) || !rest.empty())
             return false;
         serviceLog("已重发%s中的%zu条记录\n", file.c_str(), batch->size());

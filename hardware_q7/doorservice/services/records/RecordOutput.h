@@ -35,7 +35,8 @@ public:
         std::function<SteadyTime()> steadyNow = [] { return std::chrono::steady_clock::now(); };
     };
 
-    // For a run of the service: `queue` runs the jobs of storing. Finds the batches that earlier runs left.
+    // For a run of the service: `queue` runs the jobs of storing. The batches that earlier runs left in the unsent
+    // folder are sent by `tick`; `startRecordOutput` counts them in the log.
     void start(Options options, JobQueue queue);
 
     // Hands over what is pending, and sends nothing again from now on.
@@ -48,9 +49,9 @@ public:
     void tick();
 
 private:
-    // With `lock` held.
+    // Queues the pending records as one batch, or keeps them in the unsent folder when the queue refuses it. With
+    // `lock` held.
     void handOver();
-    void queueBatch(RecordBatch batch);
 
     // On a storing thread.
     void store(const Options& current, const RecordBatch& batch);
@@ -82,6 +83,10 @@ struct SortedRecords {
     RecordBatch retry;
 };
 SortedRecords sortByFate(const RecordBatch& batch, const RecordFates& fates);
+
+// What is still to be kept of a batch after a store: the records to send again, and the refused ones too when the
+// refused file could not take them (`refusedAreKept` false), in the order of the batch.
+RecordBatch stillToKeep(const RecordBatch& batch, const RecordFates& fates, bool refusedAreKept);
 
 // The store of `[common] save-type`: none for a type that stores nothing.
 RecordOutput::Store storeOfType(int saveType);

@@ -4,6 +4,8 @@
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/protocol/CodeTables.h"
+#include "hardware_q7/protocol/IdCardBlock.h"
+#include "hardware_q7/protocol/IdNumber.h"
 #include "host/TQString.h"
 #include "platform/Text.h"
 
@@ -14,15 +16,13 @@ const ReadOnce<int> specialId{IniFile::service, "common", "special-id", 0};
 const ReadOnce<int> multiBlockId{IniFile::service, "q7", "is-multi-block-id", 1};
 const ReadOnce<int> birthdayAsOrg{IniFile::local, "common", "birthday-as-org", 0};
 
-// The message sizes that an ID-card block can have; longer messages are refused unless a web request made them.
-constexpr std::size_t smallestIdCardBlock = 1294;
+// A message of at least a whole card is an ID-card block; one this long is refused unless a web request made it.
 constexpr std::size_t longestMessage = 2000;
 
 // A card number this long is taken for rubbish, unless it is a list of numbers.
 constexpr std::size_t cardNoLimit = 300;
 
 constexpr std::size_t bareCardSize = 10;
-constexpr std::size_t idNumberSize = 18;
 
 // The "|" fields of a text, by position.
 enum Field : std::size_t {
@@ -74,30 +74,18 @@ void fillDevice(PassRecord& record, const std::vector<std::string>& fields, std:
         record.ackNo = host::TQString::GetUnsignedInt(fields[ackNoField]);
 }
 
-void takeIdNumber(PassRecord& record, const std::string& number) {
-    constexpr std::size_t sexAt = 16;
-    record.cardNo = number;
-    record.sex = (static_cast<unsigned char>(number[sexAt]) % 2 == 1) ? "男" : "女";
-    record.birthday = number.substr(6, 4) + "-" + number.substr(10, 2) + "-" + number.substr(12, 2);
-}
-
-// Some readers send "serial-name-idNumber-..." or "a-b-c-idNumber-name" in place of the card number.
+// Some readers send "a-b-c-idNumber-name" or "serial-name-idNumber-remark-..." in place of the card number.
 void splitMultiBlockId(PassRecord& record) {
-    std::vector<std::string> parts;
-    for (const std::string_view part : platform::split(record.cardNo, "-"))
-        parts.emplace_back(part);
-    const bool hasFive = parts.size() == 5;
-    parts.resize(std::max<std::size_t>(parts.size(), 5));
-    if (hasFive && parts[3].size() == idNumberSize) {
-        record.name = parts[4];
-        record.remark = parts[1] + "-" + parts[2] + "-" + parts[0];
-        takeIdNumber(record, parts[3]);
-    } else if (!parts[3].empty() && parts[2].size() == idNumberSize) {
-        record.device.cardNoExt = platform::formatText("%08x", host::TQString::GetUnsignedInt(parts[0]));
-        record.name = parts[1];
-        record.remark = parts[3] + "-" + parts[4];
-        takeIdNumber(record, parts[2]);
-    }
+    const auto block = splitBlockNumber(record.cardNo, {.needsName = false, .remarkJoinsFifthPart = true});
+    if (!block)
+        return;
+    record.name = block->name;
+    record.remark = block->remark;
+    if (!block->serialKey.empty())
+        record.device.cardNoExt = block->serialKey;
+    record.cardNo = block->idNumber;
+    record.sex = sexOfIdNumber(block->idNumber, NonDigitSex::byOddByte);
+    record.birthday = birthDateOfIdNumber(block->idNumber);
 }
 
 bool isValidCardNo(const std::string& cardNo) {
@@ -171,7 +159,8 @@ void logParsed(const PassRecord& record, std::size_t length) {
 } // namespace
 
 void fillFromWhiteList(std::string_view key, PassRecord& record) {
-    const auto field = [key](ListField which) { return getWhiteListField(key, which); };
+    const std::vector<std::string> entry = whiteListEntry(key).value_or(std::vector<std::string>(listFieldCount));
+    const auto field = [&entry](ListField which) { return entry[static_cast<std::size_t>(which)]; };
     record.name = field(ListField::name);
     record.sex = field(ListField::sex);
     record.nation = field(ListField::nation);
@@ -183,8 +172,8 @@ void fillFromWhiteList(std::string_view key, PassRecord& record) {
         return;
     }
     record.birthday = field(ListField::orgLevel1);
-    for (int level = 1; level <= 3; ++level) {
-        const std::string part = getWhiteListField(key, static_cast<int>(ListField::orgLevel1) + level);
+    for (std::size_t level = 1; level <= 3; ++level) {
+        const std::string& part = entry[static_cast<std::size_t>(ListField::orgLevel1) + level];
         if (!part.empty())
             record.birthday += "/" + part;
     }
@@ -204,7 +193,7 @@ PassRecord PassRecord::fromReport(std::string_view peerText, Bytes message, bool
     if (!isHttp && length >= longestMessage) {
         serviceLog("非法数据被忽略：配置限制=%d，长度=%d，数据=%s", static_cast<int>(longestMessage),
                    static_cast<int>(length), host::TQString::BinaryToHex(message).c_str());
-    } else if (!isHttp && length >= smallestIdCardBlock) {
+    } else if (!isHttp && length >= IdCardBlock::cardSize) {
         parseIdCardBlock(record, message, peerText);
     } else {
         parseText(record, text, peerText);

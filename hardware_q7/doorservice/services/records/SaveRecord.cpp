@@ -52,7 +52,7 @@ void startRecordOutput(const ServiceSettings& settings, RecordOutput::JobQueue q
 
     RecordOutput::Options options{.bufferSize = bufferSize, .repeatSeconds = repeatSeconds};
     options.store = storeOfType(settings.saveType);
-    if (options.store && isStoreConfigured(settings.saveType))
+    if (isStoreConfigured(settings.saveType))
         options.unsent = std::make_shared<UnsentFolder>(serviceDir() + "\\data\\unsent");
     if (options.unsent) {
         if (const std::size_t found = options.unsent->files().size(); found > 0)

@@ -142,11 +142,6 @@ Listing listUnsent(const std::string& folder) {
     return found;
 }
 
-void createFolders(const std::string& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(platform::nativePath(folder), error);
-}
-
 } // namespace
 
 std::string encodeRecords(const RecordBatch& records) {
@@ -187,10 +182,11 @@ RecordBatch decodeRecordLines(std::string_view text) {
 bool UnsentFolder::keep(const RecordBatch& batch) {
     const std::lock_guard guard{lock};
     if (lastNumber < 0) {
-        createFolders(folder);
+        platform::createFolders(folder);
         lastNumber = listUnsent(folder).lastNumber;
     }
     const std::string name = nameOf(++lastNumber);
+    hasFiles = true;
     if (platform::replaceFile(name, encodeRecords(batch))) {
         serviceLog("记录未能保存，%zu条记录已存入%s，稍后重发\n", batch.size(), name.c_str());
         return true;
@@ -201,7 +197,7 @@ bool UnsentFolder::keep(const RecordBatch& batch) {
 
 bool UnsentFolder::refuse(const RecordBatch& batch) {
     const std::lock_guard guard{lock};
-    createFolders(folder);
+    platform::createFolders(folder);
     const std::string name = refusedFile();
     const bool isNew = platform::fileSize(name) == 0;
     std::string text = isNew ? std::string{firstLine} : "\n";
@@ -218,8 +214,10 @@ bool UnsentFolder::refuse(const RecordBatch& batch) {
 
 std::vector<std::string> UnsentFolder::files() const {
     std::vector<std::string> names;
+    const std::lock_guard guard{lock}; // so that no batch kept meanwhile is missed by `hasFiles`
     for (auto& [number, name] : listUnsent(folder).unsent)
         names.push_back(std::move(name));
+    hasFiles = !names.empty();
     return names;
 }
 

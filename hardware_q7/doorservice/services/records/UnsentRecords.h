@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/services/records/RecordBatch.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,8 +40,6 @@ class UnsentFolder {
 public:
     explicit UnsentFolder(std::string folder) : folder{std::move(folder)} {}
 
-    const std::string& path() const { return folder; }
-
     // Writes the batch as the newest file. False, after a log line, when it could not be written.
     bool keep(const RecordBatch& batch);
 
@@ -49,6 +48,12 @@ public:
 
     // The names of the unsent files, oldest first.
     std::vector<std::string> files() const;
+
+    // False once a listing found no unsent file and no batch has been kept since: until then there may be some to
+    // send. Costs no look at the folder.
+    bool mayHoldFiles() const { return hasFiles; }
+    // Until the next listing, for files that another run may have left.
+    void lookAgain() { hasFiles = true; }
 
     // The records of a file. Nothing, after a log line, for a file that cannot be read or decoded. One that was
     // read and does not decode is renamed to end in ".bad", so that it holds up no other; one that could not be read
@@ -65,8 +70,9 @@ private:
     std::string nameOf(int number) const;
 
     const std::string folder; // with no separator at its end
-    mutable std::mutex lock;  // guards `lastNumber` and the writing of files
+    mutable std::mutex lock;  // guards `lastNumber`, the writing of files and the setting of `hasFiles`
     int lastNumber = -1;      // -1 until the folder has been looked at
+    mutable std::atomic<bool> hasFiles = true;
 };
 
 } // namespace Q7

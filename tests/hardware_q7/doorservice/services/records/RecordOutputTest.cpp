@@ -235,6 +235,21 @@ TEST_F(RecordOutputTest, ABatchThatFailsIsKeptAndSentAgainOldestFirstUntilItIsSt
     EXPECT_THAT(log(), HasSubstr("1条记录已存入.\\data\\unsent\\unsent-00000002.txt"));
 }
 
+// Ticks look at the folder only while it may hold something; a batch kept later is still sent again.
+TEST_F(RecordOutputTest, ABatchKeptAfterTheFolderWasFoundEmptyIsSentAgain) {
+    begin(0);
+    output.tick();
+    runJobs();
+    EXPECT_FALSE(unsent->mayHoldFiles());
+    store.fates = {RecordFate::retry};
+    add("a");
+    runJobs();
+    output.tick();
+    runJobs();
+    EXPECT_THAT(store.batches, ElementsAre("a ", "a "));
+    EXPECT_THAT(unsentFiles(), ElementsAre());
+}
+
 TEST_F(RecordOutputTest, OnlyThePartThatFailedIsSentAgain) {
     begin(2);
     add("first");
@@ -263,6 +278,24 @@ TEST_F(RecordOutputTest, ARefusedRecordIsSetAsideAndHoldsUpNothing) {
     ASSERT_EQ(refused.size(), 1U);
     EXPECT_EQ(refused.front().cardNo, "bad");
     EXPECT_THAT(log(), HasSubstr("1条记录被拒绝保存，已存入.\\data\\unsent\\refused.txt"));
+}
+
+// Here a folder stands in the place of the refused file.
+TEST_F(RecordOutputTest, ARefusedRecordThatItsFileCannotTakeStaysWithTheUnsentOnes) {
+    std::filesystem::create_directories("data/unsent/refused.txt");
+    begin(2);
+    add("first");
+    add("a");
+    add("bad");
+    add("c");
+    store.fates = {RecordFate::stored, RecordFate::stored, RecordFate::refused, RecordFate::retry};
+    runJobs();
+    const auto kept = decodeRecords(site.read("data/unsent/unsent-00000001.txt"));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 2U);
+    EXPECT_EQ((*kept)[0].cardNo, "bad");
+    EXPECT_EQ((*kept)[1].cardNo, "c");
+    EXPECT_THAT(log(), HasSubstr("1条记录被拒绝保存，也未能存入"));
 }
 
 TEST_F(RecordOutputTest, ARestartSendsWhatAnEarlierRunLeft) {
