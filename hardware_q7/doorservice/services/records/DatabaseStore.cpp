@@ -1,3 +1,4 @@
+#include "hardware_q7/doorservice/idcard/PhotoDecoder.h"
 #include "hardware_q7/doorservice/services/records/RecordStores.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/DatabaseErrorText.h"
@@ -5,6 +6,7 @@
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
+#include "hardware_q7/protocol/PhotoFile.h"
 #include "platform/DbStatement.h"
 #include "platform/File.h"
 #include "platform/JpegFile.h"
@@ -27,7 +29,6 @@ using platform::odbc::Value;
 using Row = std::vector<Value>;
 
 const Setting<int> monitorHandle{IniFile::service, "mon", "handle", 0};
-const ReadOnce<int> photosAreBitmaps{IniFile::service, "data", "parse-image", 1};
 const ReadOnce<int> convertBitmaps{IniFile::service, "data", "convert-image", 1};
 
 constexpr std::size_t photoLimit = 131'072;
@@ -50,12 +51,12 @@ bool timeIsText() {
 // The bytes of the card's photo, at most `photoLimit`; empty when there is none. A bitmap becomes a JPEG file
 // once, beside it, and that is what is stored from then on.
 std::string photoOf(const PassRecord& record) {
-    if (!platform::isPlainName(record.cardNo))
+    const bool bitmap = parseImageSetting() != 0;
+    std::string path = photoFileOf(record.cardNo, bitmap ? ".bmp" : ".wlt");
+    if (path.empty())
         return {};
-    const bool bitmap = photosAreBitmaps.get() != 0;
-    std::string path = ".\\img\\" + record.cardNo + (bitmap ? ".bmp" : ".wlt");
     if (bitmap && convertBitmaps.get() != 0) {
-        const std::string jpeg = ".\\img\\" + record.cardNo + ".jpg";
+        const std::string jpeg = photoFileOf(record.cardNo, ".jpg");
         static std::mutex converting; // two workers may meet at one card
         const std::lock_guard guard{converting};
         if (!platform::fileExists(jpeg))
