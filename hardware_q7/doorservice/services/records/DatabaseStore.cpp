@@ -10,7 +10,6 @@
 #include "platform/DbStatement.h"
 #include "platform/File.h"
 #include "platform/JpegFile.h"
-#include "platform/Path.h"
 #include "platform/Process.h"
 
 #include <cerrno>
