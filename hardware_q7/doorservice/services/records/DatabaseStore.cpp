@@ -139,6 +139,25 @@ void insertAll(DbConnection& connection, const std::string& sql, const std::vect
     }
 }
 
+// A refusal that shows only at the commit, from a check the database defers, names no row: each row then goes
+// in on its own, so that only the refused one stays out.
+void insertEachAlone(DbConnection& connection, const std::string& sql, const std::vector<Row>& rows,
+                     const std::vector<std::size_t>& pending, RecordFates& fates) {
+    for (const std::size_t at : pending) {
+        try {
+            platform::odbc::Statement{connection, sql}.execute(rows[at]);
+            connection.commit();
+            fates[at] = RecordFate::stored;
+        } catch (const DatabaseError& error) {
+            if (error.failure() != Failure::value)
+                throw;
+            logDatabaseError(error, __FILE__, __LINE__);
+            fates[at] = RecordFate::refused;
+            connection.rollback();
+        }
+    }
+}
+
 // A connection taken from the pool, given back with a rollback on any path that does not commit it.
 class Borrowed {
 public:
@@ -184,10 +203,20 @@ RecordFates saveRecordsToDb(const RecordBatch& batch) {
         for (std::size_t at = 0; at < pending.size(); ++at)
             pending[at] = at;
 
-        insertAll(*connection.get(), insertStatement(), rows, pending, fates);
+        DbConnection& database = *connection.get();
+        const std::string sql = insertStatement();
+        insertAll(database, sql, rows, pending, fates);
+        try {
+            database.commit();
+            for (const std::size_t at : pending)
+                fates[at] = RecordFate::stored;
+        } catch (const DatabaseError& error) {
+            if (error.failure() != Failure::value)
+                throw;
+            logDatabaseError(error, __FILE__, __LINE__);
+            insertEachAlone(database, sql, rows, pending, fates);
+        }
         connection.commit();
-        for (const std::size_t at : pending)
-            fates[at] = RecordFate::stored;
     } catch (const DatabaseError& error) {
         logDatabaseError(error, __FILE__, __LINE__);
     } catch (const std::exception& error) {

@@ -153,6 +153,18 @@ TEST_P(DatabaseStore, ARefusedRowStaysOutAndTheOthersAreStored) {
     EXPECT_THAT(console(), HasSubstr(utf8(u8"错误：Exception Handled at")));
 }
 
+TEST_P(DatabaseStore, ARowRefusedOnlyAtTheCommitStaysOutAndTheOthersAreStored) {
+    if (GetParam() == DatabaseKind::sqlite)
+        GTEST_SKIP() << "SQLite defers no unique check";
+    configure("");
+    database->run("CREATE TABLE record (" + columns + ", photo " + database->binaryType() +
+                  ", UNIQUE (card_no) DEFERRABLE INITIALLY DEFERRED)");
+    const RecordBatch batch{recordOf("1", "a"), recordOf("2", "b"), recordOf("1", "c"), recordOf("3", "d")};
+    EXPECT_THAT(saveRecordsToDb(batch),
+                ElementsAre(RecordFate::stored, RecordFate::stored, RecordFate::refused, RecordFate::stored));
+    EXPECT_EQ(database->clientOutput("SELECT name FROM record ORDER BY name"), "a\nb\nd\n");
+}
+
 TEST_P(DatabaseStore, AMissingTableFailsTheBatchAndTheNextOneIsStored) {
     configure("");
     EXPECT_THAT(saveRecordsToDb({recordOf("1", "a"), recordOf("2", "b")}),
