@@ -62,6 +62,7 @@ bool write(std::string_view statement, std::span<const Value> values) {
         Statement{connection, statement}.execute(values);
         return true;
     } catch (const platform::odbc::DatabaseError& error) {
+        preparedFile.clear(); // the file or its folder may have gone: make them again
         TQLogPool::write(LogLevel::error, "data\\host.db: " + error.message());
         return false;
     }

@@ -214,6 +214,7 @@ RecordFates saveRecordsToDb(const RecordBatch& batch) {
             if (error.failure() != Failure::value)
                 throw;
             logDatabaseError(error, __FILE__, __LINE__);
+            database.rollback(); // where the failed commit has left the transaction open
             insertEachAlone(database, sql, rows, pending, fates);
         }
         connection.commit();

@@ -187,7 +187,13 @@ bool UnsentFolder::keep(const RecordBatch& batch) {
     }
     const std::string name = nameOf(++lastNumber);
     hasFiles = true;
-    if (platform::replaceFile(name, encodeRecords(batch))) {
+    const std::string text = encodeRecords(batch);
+    bool isKept = platform::replaceFile(name, text);
+    if (!isKept) { // the folder may have gone since it was made
+        platform::createFolders(folder);
+        isKept = platform::replaceFile(name, text);
+    }
+    if (isKept) {
         serviceLog("记录未能保存，%zu条记录已存入%s，稍后重发\n", batch.size(), name.c_str());
         return true;
     }
@@ -224,7 +230,9 @@ std::vector<std::string> UnsentFolder::files() const {
 std::optional<RecordBatch> UnsentFolder::read(const std::string& file) const {
     const auto text = platform::readFile(file);
     if (!text) {
-        serviceLog("错误：待重发记录文件%s无法读取，稍后再试\n", file.c_str());
+        const std::lock_guard guard{lock};
+        if (unreadable.insert(file).second)
+            serviceLog("错误：待重发记录文件%s无法读取，稍后再试\n", file.c_str());
         return std::nullopt;
     }
     auto records = decodeRecords(*text);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,9 @@ private:
     std::string nameOf(int number) const;
 
     const std::string folder; // with no separator at its end
-    mutable std::mutex lock;  // guards `lastNumber`, the writing of files and the setting of `hasFiles`
+    mutable std::mutex lock;  // guards `lastNumber`, `unreadable`, the writing of files and the setting of `hasFiles`
     int lastNumber = -1;      // -1 until the folder has been looked at
+    mutable std::set<std::string, std::less<>> unreadable; // logged once each, however often they are tried
     mutable std::atomic<bool> hasFiles = true;
 };
 

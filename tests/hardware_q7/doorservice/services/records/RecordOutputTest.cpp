@@ -323,7 +323,13 @@ TEST_F(RecordOutputTest, AFileThatCannotBeReadWaitsAndHoldsUpNoOther) {
     runJobs();
     EXPECT_THAT(store.batches, ElementsAre("later "));
     EXPECT_THAT(unsentFiles(), ElementsAre("unsent-00000003.txt"));
-    EXPECT_THAT(log(), HasSubstr("unsent-00000003.txt无法读取，稍后再试"));
+
+    output.tick(); // tried again, but said once
+    runJobs();
+    const std::string said = log();
+    const std::string line = "unsent-00000003.txt无法读取，稍后再试";
+    ASSERT_THAT(said, HasSubstr(line));
+    EXPECT_EQ(said.find(line), said.rfind(line));
 }
 
 // The store stays unaware of the failure; records that it has stored are not sent again while the file that
