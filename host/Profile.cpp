@@ -53,6 +53,28 @@ std::set<int> getIntSet(std::string_view section, std::string_view key, std::str
     return {list.begin(), list.end()};
 }
 
+std::set<std::string> getStringSet(std::string_view section, std::string_view key, std::string_view file) {
+    std::set<std::string> items;
+    const std::string value = kspGetPrivateProfileString(section, key, "", file);
+    for (const std::string_view item : platform::split(value, ";,"))
+        if (const std::string_view trimmed = platform::trimText(item); !trimmed.empty())
+            items.emplace(trimmed);
+    return items;
+}
+
+std::map<int, int> getIntMap(std::string_view section, std::string_view key, std::string_view file) {
+    std::map<int, int> pairs;
+    const std::string value = kspGetPrivateProfileString(section, key, "", file);
+    for (const std::string_view item : platform::split(value, ";,")) {
+        const auto equals = item.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        pairs[static_cast<int>(platform::leadingInteger(item.substr(0, equals)))] =
+            static_cast<int>(platform::leadingInteger(item.substr(equals + 1)));
+    }
+    return pairs;
+}
+
 void overrideProfileValue(std::string_view section, std::string_view key, std::string_view value,
                           std::string_view file) {
     const std::lock_guard guard{overridesLock};

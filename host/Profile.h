@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,13 @@ std::string kspGetPrivateProfileString(std::string_view section, std::string_vie
 
 // The value's leading decimal number, in 32 bits; `fallback` when the key is missing or its value empty.
 int kspGetPrivateProfileInt(std::string_view section, std::string_view key, int fallback, std::string_view file);
+
+// The items of a value separated by ";" or ",", each without blanks at its ends; empty items are left out.
+std::set<std::string> getStringSet(std::string_view section, std::string_view key, std::string_view file);
+
+// The pairs of a value written "8=1;10=2" (or with ","), as numbers; items without "=" are left out, and of two
+// items with the same first number the last counts.
+std::map<int, int> getIntMap(std::string_view section, std::string_view key, std::string_view file);
 
 // See platform::writeIniValue.
 bool kspWritePrivateProfileString(std::string_view section, std::string_view key, std::string_view value,

@@ -15,6 +15,7 @@ namespace {
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Pair;
 
 TEST(Profile, AnIntegerIsTheLeadingNumberAndOnlyNothingGivesTheDefault) {
     const test::TestSite site;
@@ -26,6 +27,15 @@ TEST(Profile, AnIntegerIsTheLeadingNumberAndOnlyNothingGivesTheDefault) {
         EXPECT_EQ(kspGetPrivateProfileInt("s", key, 99, "a.ini"), value) << key;
     EXPECT_THAT(getIntList("s", "list", "a.ini"), ElementsAre(1, 0, -3, 4));
     EXPECT_THAT(getIntList("s", "missing", "a.ini"), ElementsAre());
+}
+
+TEST(Profile, ListValuesSplitAtSemicolonsAndCommas) {
+    const test::TestSite site;
+    site.write("a.ini", "[s]\ncards= 123 ;456,,123;\nmap=8=1; 10=2,x,12=\n");
+
+    EXPECT_THAT(getStringSet("s", "cards", "a.ini"), ElementsAre("123", "456"));
+    EXPECT_THAT(getStringSet("s", "missing", "a.ini"), ElementsAre());
+    EXPECT_THAT(getIntMap("s", "map", "a.ini"), ElementsAre(Pair(8, 1), Pair(10, 2), Pair(12, 0)));
 }
 
 TEST(HostLog, AFullLogIsSetAsideNotLost) {

@@ -1,0 +1,48 @@
+#include "hardware_q7/doorservice/services/lists/ListStore.h"
+
+#include <utility>
+
+namespace Q7 {
+
+void ListStore::offerWhite(ListSet list) {
+    offer(white, std::move(list));
+}
+
+void ListStore::offerBlack(ListSet list) {
+    offer(black, std::move(list));
+}
+
+ListStore::List ListStore::whiteList() {
+    return takeOver(white);
+}
+
+ListStore::List ListStore::blackList() {
+    return takeOver(black);
+}
+
+void ListStore::offer(Slot& slot, ListSet list) {
+    auto offered = std::make_shared<const ListSet>(std::move(list));
+    List replaced; // freed outside the lock
+    const std::lock_guard guard{listLock};
+    replaced = std::exchange(slot.pending, std::move(offered));
+}
+
+ListStore::List ListStore::takeOver(Slot& slot) {
+    List taken;
+    if (std::unique_lock held{listLock, std::try_to_lock}; held.owns_lock())
+        taken = std::exchange(slot.pending, nullptr);
+    List replaced; // the last reader of the old list may be this one
+    const std::lock_guard guard{currentLock};
+    if (taken)
+        replaced = std::exchange(slot.current, std::move(taken));
+    if (!slot.current)
+        slot.current = std::make_shared<const ListSet>();
+    return slot.current;
+}
+
+ListStore& listStore() {
+    static ListStore store;
+    return store;
+}
+
+} // namespace Q7
