@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -137,6 +138,10 @@ bool createFolders(std::string_view path) {
     std::error_code error;
     std::filesystem::create_directories(nativePath(path), error);
     return !error;
+}
+
+bool removeEmptyFolder(std::string_view path) {
+    return ::rmdir(nativePath(path).c_str()) == 0;
 }
 
 } // namespace platform

@@ -60,5 +60,7 @@ bool copyFile(std::string_view from, std::string_view to);
 bool createFolder(std::string_view path);
 // The same, making each missing folder on the way.
 bool createFolders(std::string_view path);
+// Only a folder that holds nothing; true when it is gone.
+bool removeEmptyFolder(std::string_view path);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "hardware_q7/doorservice/services/BoardNumbers.h"
 #include "hardware_q7/doorservice/services/LogRules.h"
 #include "hardware_q7/doorservice/services/RecordReports.h"
+#include "hardware_q7/doorservice/services/SwipeFlow.h"
 #include "hardware_q7/doorservice/utility/DeviceSender.h"
 #include "hardware_q7/doorservice/utility/PackageCounter.h"
 #include "host/TQString.h"
@@ -95,6 +96,8 @@ void handleReport(const QueuedMessage& report, const ServiceContext& service) {
 void handleDeviceMessage(const QueuedMessage& message, const ServiceContext& service) {
     if (isReport(message.data))
         handleReport(message, service);
+    else
+        handleSwipe(message, service);
 }
 
 } // namespace Q7
