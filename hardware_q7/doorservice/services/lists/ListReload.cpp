@@ -2,7 +2,6 @@
 
 #include "hardware_q7/doorservice/services/lists/ListDatabase.h"
 #include "hardware_q7/doorservice/services/lists/ListFile.h"
-#include "hardware_q7/doorservice/utility/ConfigCrypt.h"
 #include "hardware_q7/doorservice/utility/DbSetting.h"
 #include "hardware_q7/doorservice/utility/FileData.h"
 #include "hardware_q7/doorservice/utility/HttpClient.h"
@@ -39,9 +38,8 @@ struct DatabaseKeys {
 
 Database readDatabase(const DatabaseKeys& keys) {
     const int index = appId;
-    const std::string scrambled = getDbString(keys.scrambled, index);
     return {getDbInt(keys.enable, index, 1) != 0, getDbString(keys.query, index),
-            scrambled.empty() ? getDbString(keys.connectString, index) : decryptConfigValue(scrambled)};
+            getDbSecretString(keys.connectString, keys.scrambled, index)};
 }
 
 const Database& whiteDatabase() {
