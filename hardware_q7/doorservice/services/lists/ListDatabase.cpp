@@ -28,7 +28,7 @@ void readRows(Statement& query, ListSet& set, const NumberConversion* conversion
         for (const ListField field : columnFields)
             fields.emplace_back(field, query.text(column++).value_or(""));
         set.insert(key);
-        setWhiteListFields(std::move(key), fields);
+        updateWhiteListFields(std::move(key), fields);
     }
 }
 

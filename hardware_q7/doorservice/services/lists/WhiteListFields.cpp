@@ -60,7 +60,7 @@ void setWhiteListFields(std::string key, std::vector<std::string> fields) {
     entries.insert_or_assign(std::move(key), std::move(packed));
 }
 
-void setWhiteListFields(std::string key, const std::vector<std::pair<ListField, std::string>>& fields) {
+void updateWhiteListFields(std::string key, const std::vector<std::pair<ListField, std::string>>& fields) {
     const std::lock_guard guard{entriesLock};
     Packed& entry = entries[std::move(key)];
     std::vector<std::string> all = unpack(entry);

@@ -39,7 +39,7 @@ void setWhiteListFields(std::string key, std::vector<std::string> fields);
 
 // Sets the fields at the given positions (0 to 20) of the entry of `key`, made when it has none, and keeps its
 // others.
-void setWhiteListFields(std::string key, const std::vector<std::pair<ListField, std::string>>& fields);
+void updateWhiteListFields(std::string key, const std::vector<std::pair<ListField, std::string>>& fields);
 
 // A copy of the entry of `key`, with its `listFieldCount` fields; none when it has no entry.
 std::optional<std::vector<std::string>> whiteListEntry(std::string_view key);
