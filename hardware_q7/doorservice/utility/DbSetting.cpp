@@ -27,9 +27,13 @@ std::string getDbString(std::string_view key, int index) {
     return own.empty() ? cut(readSetting(IniFile::service, "db", key, "")) : own;
 }
 
+std::string getDbSecretString(std::string_view key, std::string_view scrambledKey, int index) {
+    const std::string scrambled = getDbString(scrambledKey, index);
+    return scrambled.empty() ? getDbString(key, index) : decryptConfigValue(scrambled);
+}
+
 std::string getDbConnectString(int index) {
-    const std::string scrambled = getDbString("dbstr-crypt", index);
-    return scrambled.empty() ? getDbString("dbstr", index) : decryptConfigValue(scrambled);
+    return getDbSecretString("dbstr", "dbstr-crypt", index);
 }
 
 } // namespace Q7

@@ -11,6 +11,10 @@ int getDbInt(std::string_view key, int index, int fallback);
 // The text of the key of [db<index>], or that of [db] where it is empty there; at most 10,239 bytes.
 std::string getDbString(std::string_view key, int index);
 
+// The text of `scrambledKey` descrambled when that is set, else the text of `key`; both as `getDbString` reads them.
+// For connect strings, whose passwords a site may keep scrambled.
+std::string getDbSecretString(std::string_view key, std::string_view scrambledKey, int index);
+
 // The connect string of the database: `dbstr-crypt` descrambled when it is set, else `dbstr`.
 std::string getDbConnectString(int index);
 

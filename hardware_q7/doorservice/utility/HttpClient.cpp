@@ -28,8 +28,8 @@ HttpLimits formLimits() {
     return {each, each, 3 * each, textLimits.bodySize};
 }
 
-std::optional<std::string> okBody(const std::string& url, const HttpLimits& limits) {
-    auto answer = exchange({url, std::nullopt}, limits);
+std::optional<std::string> okBody(const HttpExchange& request, const HttpLimits& limits) {
+    auto answer = exchange(request, limits);
     if (!answer || answer->status != 200)
         return std::nullopt;
     return std::move(answer->body);
@@ -51,10 +51,10 @@ std::string crLfLines(std::string_view body) {
 
 } // namespace
 
-int downloadToFile(const std::string& url, const std::string& localPath) {
+int downloadToFile(const std::string& url, const std::string& localPath, const std::atomic<bool>* carryOnWhile) {
     const std::string shown = withoutUserInfo(url);
     int result = -1;
-    if (const auto body = okBody(url, fileLimits)) {
+    if (const auto body = okBody({.url = url, .carryOnWhile = carryOnWhile}, fileLimits)) {
         if (platform::replaceFile(localPath, *body))
             result = 0;
         else
@@ -66,7 +66,7 @@ int downloadToFile(const std::string& url, const std::string& localPath) {
 }
 
 int getHttpString(const std::string& url, std::string& text) {
-    const auto body = okBody(url, textLimits);
+    const auto body = okBody({url, std::nullopt}, textLimits);
     if (body)
         text += *body;
     const int result = body ? 0 : -1;

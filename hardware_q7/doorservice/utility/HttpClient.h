@@ -13,7 +13,9 @@ namespace Q7::HttpClient {
 
 // GETs the URL and replaces the local file with the body of a 200 answer, only once the whole body has come.
 // 0, or -1 with the file as it was. The outcome goes to standard output, without the URL's user information.
-int downloadToFile(const std::string& url, const std::string& localPath);
+// With `carryOnWhile`, the download also fails as soon as that flag is seen clear, such as `serviceRunning` at a stop.
+int downloadToFile(const std::string& url, const std::string& localPath,
+                   const std::atomic<bool>* carryOnWhile = nullptr);
 
 // GETs the URL and appends the body of a 200 answer to `text`. 0, or -1 with `text` as it was.
 int getHttpString(const std::string& url, std::string& text);

@@ -113,8 +113,13 @@ bool configure(CURL* easy, const HttpExchange& request, const HttpLimits& limits
     return ok;
 }
 
+bool mustEnd(const HttpExchange& request) {
+    return waitsMustEnd() || (request.carryOnWhile != nullptr && !*request.carryOnWhile);
+}
+
 // Runs the transfer in short polls, so that a stop or a silent peer ends it without delay.
-CURLcode run(CURLM* multi, CURL* easy, const HttpLimits& limits, const Progress& progress) {
+CURLcode run(CURLM* multi, CURL* easy, const HttpExchange& request, const HttpLimits& limits,
+             const Progress& progress) {
     if (curl_multi_add_handle(multi, easy) != CURLM_OK)
         return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OPERATION_TIMEDOUT;
@@ -129,7 +134,7 @@ CURLcode run(CURLM* multi, CURL* easy, const HttpLimits& limits, const Progress&
             result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
             break;
         }
-        if (waitsMustEnd()) {
+        if (mustEnd(request)) {
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -144,7 +149,7 @@ CURLcode run(CURLM* multi, CURL* easy, const HttpLimits& limits, const Progress&
 } // namespace
 
 std::optional<HttpAnswer> exchange(const HttpExchange& request, const HttpLimits& limits) {
-    if (waitsMustEnd() || !hasWebScheme(request.url) || !initialised())
+    if (mustEnd(request) || !hasWebScheme(request.url) || !initialised())
         return std::nullopt;
     const Easy easy{curl_easy_init()};
     const Multi multi{curl_multi_init()};
@@ -152,7 +157,7 @@ std::optional<HttpAnswer> exchange(const HttpExchange& request, const HttpLimits
     Progress progress{limits.bodySize, request.headOnly, easy.get(), {}};
     if (!easy || !multi || !configure(easy.get(), request, limits, progress, headers.get()))
         return std::nullopt;
-    const CURLcode result = run(multi.get(), easy.get(), limits, progress);
+    const CURLcode result = run(multi.get(), easy.get(), request, limits, progress);
     if (request.headOnly && progress.headStatus != 0)
         return HttpAnswer{progress.headStatus, {}};
     if (result != CURLE_OK)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -20,6 +21,8 @@ struct HttpExchange {
     std::optional<std::string> formBody{}; // posted as a URL-encoded form when set, else a GET
     bool followRedirects = true;
     bool headOnly = false; // the first head of a final status ends the answer, and no body is read
+    // When set, the exchange fails as soon as the flag is seen clear, before it starts or while it is under way.
+    const std::atomic<bool>* carryOnWhile = nullptr;
 };
 
 struct HttpAnswer {
@@ -28,7 +31,8 @@ struct HttpAnswer {
 };
 
 // The whole answer, of any status. Nothing when none came within the limits, when it broke off or was larger, and
-// at once from `waitsMustEnd()` on, also for an exchange under way. A head-only exchange gives the status with an
+// at once from `waitsMustEnd()` on, also for an exchange under way; also within a few hundredths of a second of its
+// `carryOnWhile` flag being cleared. A head-only exchange gives the status with an
 // empty body once the head has come, whatever becomes of the rest.
 std::optional<HttpAnswer> exchange(const HttpExchange& request, const HttpLimits& limits);
 

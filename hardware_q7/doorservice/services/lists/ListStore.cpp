@@ -28,13 +28,13 @@ void ListStore::offer(Slot& slot, ListSet list) {
 }
 
 ListStore::List ListStore::takeOver(Slot& slot) {
-    List taken;
-    if (std::unique_lock held{listLock, std::try_to_lock}; held.owns_lock())
-        taken = std::exchange(slot.pending, nullptr);
-    List replaced; // the last reader of the old list may be this one
+    List replaced; // freed outside the locks; the last reader of the old list may be this one
+    std::unique_lock held{listLock, std::try_to_lock};
+    // A list taken over is installed before `listLock` is let go, so that one taken later cannot be overtaken by
+    // it and the lists in force never get older.
     const std::lock_guard guard{currentLock};
-    if (taken)
-        replaced = std::exchange(slot.current, std::move(taken));
+    if (held.owns_lock() && slot.pending)
+        replaced = std::exchange(slot.current, std::exchange(slot.pending, nullptr));
     if (!slot.current)
         slot.current = std::make_shared<const ListSet>();
     return slot.current;

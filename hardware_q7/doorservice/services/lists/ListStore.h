@@ -31,7 +31,7 @@ private:
     List takeOver(Slot& slot);
     void offer(Slot& slot, ListSet list);
 
-    std::mutex listLock;    // only held to hand a list over
+    std::mutex listLock;    // only held to hand a list over; `currentLock` may be taken under it
     std::mutex currentLock; // held to copy or replace a current list; no other lock is taken under it
     Slot white;
     Slot black;

@@ -30,10 +30,16 @@ enum class ListField {
 // Readers see exactly this many fields of an entry.
 constexpr int listFieldCount = 21;
 
-// One lock guards the entries; it is held for one entry at a time and never while another lock is taken.
+// One lock guards the entries; it is held for one entry at a time and never while another lock is taken. An entry
+// keeps only the fields up to its last one that is not empty, so a list of numbers with a name each stays small.
 
-// Replaces the entry of `key`. Readers see exactly `listFieldCount` fields of it, the missing ones empty.
+// Replaces the entry of `key`. Readers see exactly `listFieldCount` fields of it, the missing ones empty; fields
+// beyond them are dropped, and a field ends at a zero byte.
 void setWhiteListFields(std::string key, std::vector<std::string> fields);
+
+// Sets the fields at the given positions (0 to 20) of the entry of `key`, made when it has none, and keeps its
+// others.
+void updateWhiteListFields(std::string key, const std::vector<std::pair<ListField, std::string>>& fields);
 
 // A copy of the entry of `key`, with its `listFieldCount` fields; none when it has no entry.
 std::optional<std::vector<std::string>> whiteListEntry(std::string_view key);

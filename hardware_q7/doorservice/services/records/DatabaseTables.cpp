@@ -22,10 +22,11 @@ std::map<std::string, std::string> databasesToPrepare(int index) {
         if (!connectString.empty() && platform::toLowerAscii(connectString).find("access") == std::string::npos)
             databases.emplace(connectString, label);
     };
+    // The list databases as the list reload reads them, so that a site need not keep a password in the clear.
     if (getDbInt("enable-white", index, 0) != 0)
-        collect(getDbString("whitedb", index), "白名单数据库");
+        collect(getDbSecretString("whitedb", "whitedb-crypt", index), "白名单数据库");
     if (getDbInt("enable-black", index, 0) != 0)
-        collect(getDbString("blackdb", index), "黑名单数据库");
+        collect(getDbSecretString("blackdb", "blackdb-crypt", index), "黑名单数据库");
     collect(getDbConnectString(index), "刷卡记录数据库");
     return databases;
 }

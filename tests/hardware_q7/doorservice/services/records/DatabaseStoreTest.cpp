@@ -2,6 +2,7 @@
 #include "hardware_q7/doorservice/services/records/RecordStores.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
+#include "platform/Text.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSite.h"
 
@@ -232,6 +233,21 @@ TEST_F(SqliteStore, TablesAreCreatedOnceForEachDatabase) {
     createDatabaseTables();
     EXPECT_EQ(test::countOf(utf8(u8"尝试创建数据库表"), testing::internal::GetCapturedStdout()), 2);
     testing::internal::CaptureStdout();
+}
+
+TEST_F(SqliteStore, AListDatabaseNamedByItsScrambledKeyGetsTheTables) {
+    // No record database; the white list's is named only by its scrambled key, for the site's key 03 5A 11.
+    const TestDatabase lists{DatabaseKind::sqlite};
+    std::string scrambled;
+    const std::string plain = lists.connectString();
+    for (std::size_t at = 0; at < plain.size(); ++at)
+        scrambled += platform::formatText(
+            "%02X", static_cast<std::uint8_t>(~static_cast<std::uint8_t>(plain[at]) + (at + 0x03) * 0x5A + 0x11));
+    site.write("config.ini", "[options]\ncrypt-key=035a11\n[db]\nenable-white=1\nwhitedb=Driver=none\n"
+                             "whitedb-crypt=" +
+                                 scrambled + "\ncreate-sqlserver-sql=CREATE TABLE t (a int)\n");
+    EXPECT_EQ(createDatabaseTables(), 0);
+    EXPECT_EQ(lists.clientOutput("SELECT name FROM sqlite_master"), "t\n");
 }
 
 } // namespace
