@@ -2,7 +2,6 @@
 
 #include "hardware_q7/doorservice/ClientAcceptor.h"
 #include "hardware_q7/doorservice/DgramEndPoint.h"
-#include "hardware_q7/doorservice/services/records/DatabaseTables.h"
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
@@ -50,7 +49,6 @@ void BizHandler::loadSettings() {
 
 // The endpoints outlive the workers, so that a message handled during the stop still gets its answer.
 int BizHandler::runService(int reactorType) {
-    loadSettings();
     std::optional<EventLoop> loop{reactorType};
     setState(&*loop, false);
 
@@ -58,6 +56,7 @@ int BizHandler::runService(int reactorType) {
     const bool hasServed =
         dbPool.start(settings.dbThreadCount) && msgPool.start(settings.msgThreadCount) && serve(*loop);
     serviceRunning = false;
+    endMaintenance();
     stopPools();
     closePool(-1); // all of them
 
@@ -73,9 +72,6 @@ bool BizHandler::serve(EventLoop& loop) {
         return false;
     ClientAcceptor acceptor{*this, loop};
     acceptor.open(localAddress(context.settings.port));
-    // The first job of the storing threads. With one storing thread the tables are there for the first batch; with
-    // more, a first batch may be stored before they are, fail, and then be kept and sent again.
-    dbPool.enqueue(createDatabaseTables);
     startRecordOutput(context.settings, [this](Msg_Thread_Pool::Job job) { return dbPool.enqueue(std::move(job)); });
     tickEachSecond(loop);
 
@@ -113,6 +109,12 @@ void BizHandler::stopPools() {
         msgPool.stop(2);
     recordOutput().stop();
     dbPool.stop(3);
+}
+
+// Before the pools stop, so that a package that it replays is handled whole.
+void BizHandler::endMaintenance() {
+    if (maintainer.joinable())
+        maintainer.join();
 }
 
 void BizHandler::setState(EventLoop* loop, bool isIdle) {

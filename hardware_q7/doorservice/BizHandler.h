@@ -4,6 +4,7 @@
 #include "hardware_q7/doorservice/services/ServiceContext.h"
 
 #include <condition_variable>
+#include <thread>
 
 namespace Q7 {
 
@@ -41,11 +42,19 @@ private:
 
     void loadSettings();
     int runService(int reactorType);
+    void endMaintenance();
     bool serve(EventLoop& loop);
     bool openServicePort(EventLoop& loop);
     void tickEachSecond(EventLoop& loop);
     void stopPools();
     void setState(EventLoop* loop, bool isIdle);
+
+    // Maintenance: MaintainThread.cpp
+    // Reloads the lists, replays a package file and drops silent peers, until `serviceRunning` is cleared.
+    void MaintainThread();
+    void runMaintenanceCycle();
+
+    std::thread maintainer; // from the start of `runProcess` until the event loop has ended; runs MaintainThread
 
     std::mutex stateLock; // guards what follows
     std::condition_variable stateChanged;

@@ -59,6 +59,8 @@ int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
     startRunLog();
     serviceDebug = debug;
     readApplication();
+    loadSettings(); // before any thread reads them
+    maintainer = std::thread{&BizHandler::MaintainThread, this};
 
     const int result = runService(reactorType.get());
     if (result < 0)

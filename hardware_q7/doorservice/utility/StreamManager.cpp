@@ -62,6 +62,11 @@ void StreamManager::clear() {
     remoteByGlobalId.clear();
 }
 
+std::vector<StreamManager::Entry> StreamManager::snapshot() const {
+    const std::lock_guard guard{lock};
+    return sortedEntries();
+}
+
 std::string StreamManager::listText() const {
     const std::lock_guard guard{lock};
     std::string text;

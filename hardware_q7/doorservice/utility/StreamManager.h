@@ -30,13 +30,14 @@ public:
     // Lets go of every endpoint without telling it.
     void clear();
 
-    // Both go by the order of the address texts.
+    using Entry = std::pair<std::string, std::shared_ptr<SocketBase>>;
+
+    // All three go by the order of the address texts. The copy keeps its endpoints alive.
+    std::vector<Entry> snapshot() const;
     std::string listText() const;
     void dump(std::ostream& out) const;
 
 private:
-    using Entry = std::pair<std::string, std::shared_ptr<SocketBase>>;
-
     // With `lock` held.
     std::vector<Entry> sortedEntries() const;
     bool serves(const SocketBase& endpoint, const std::string& remote) const;
