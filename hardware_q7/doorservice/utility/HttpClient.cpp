@@ -19,7 +19,7 @@ constexpr HttpLimits fileLimits{seconds{10}, seconds{30}, minutes{10}, 64 << 20}
 constexpr HttpLimits textLimits{seconds{5}, seconds{10}, seconds{30}, 1 << 20};
 
 const ReadOnce<std::string> onlineUrl{IniFile::service, "common", "online-url", ""};
-constexpr Setting<int> onlineTimeouts{IniFile::local, "common", "online-timeouts", 5000};
+const ReadOnce<int> onlineTimeouts{IniFile::local, "common", "online-timeouts", 5000};
 
 // Connecting, sending and receiving each have the time-out, so the whole exchange has three of them.
 HttpLimits formLimits() {
@@ -75,8 +75,12 @@ int getHttpString(const std::string& url, std::string& text) {
     return result;
 }
 
+const std::string& onlineVerificationUrl() {
+    return onlineUrl.get();
+}
+
 std::string postForm(const std::string& body) {
-    const auto target = formTarget(onlineUrl.get());
+    const auto target = formTarget(onlineVerificationUrl());
     if (!target)
         return {};
     const auto answer = exchange({target->url(), body}, formLimits());

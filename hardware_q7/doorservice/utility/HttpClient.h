@@ -20,6 +20,9 @@ int downloadToFile(const std::string& url, const std::string& localPath,
 // GETs the URL and appends the body of a 200 answer to `text`. 0, or -1 with `text` as it was.
 int getHttpString(const std::string& url, std::string& text);
 
+// `[common] online-url` of the service's configuration, read once.
+const std::string& onlineVerificationUrl();
+
 // POSTs the URL-encoded form to `[common] online-url` of the service's configuration, read once, within `[common]
 // online-timeouts` milliseconds. The answer's lines, each followed by CR LF, whatever its status; empty on any failure.
 // Nothing is logged.

@@ -22,19 +22,23 @@ ListStore::List ListStore::blackList() {
 
 void ListStore::offer(Slot& slot, ListSet list) {
     auto offered = std::make_shared<const ListSet>(std::move(list));
-    List replaced; // freed outside the lock
+    List retired; // freed here, outside the locks, and not by a check
+    List replaced;
+    {
+        const std::lock_guard guard{currentLock};
+        retired = std::exchange(slot.retired, nullptr);
+    }
     const std::lock_guard guard{listLock};
     replaced = std::exchange(slot.pending, std::move(offered));
 }
 
 ListStore::List ListStore::takeOver(Slot& slot) {
-    List replaced; // freed outside the locks; the last reader of the old list may be this one
     std::unique_lock held{listLock, std::try_to_lock};
     // A list taken over is installed before `listLock` is let go, so that one taken later cannot be overtaken by
     // it and the lists in force never get older.
     const std::lock_guard guard{currentLock};
     if (held.owns_lock() && slot.pending)
-        replaced = std::exchange(slot.current, std::exchange(slot.pending, nullptr));
+        slot.retired = std::exchange(slot.current, std::exchange(slot.pending, nullptr));
     if (!slot.current)
         slot.current = std::make_shared<const ListSet>();
     return slot.current;

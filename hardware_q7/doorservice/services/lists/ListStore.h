@@ -27,6 +27,9 @@ private:
     struct Slot {
         List pending; // guarded by `listLock`
         List current; // guarded by `currentLock`
+        // The list that `current` replaced, guarded by `currentLock`. The next offer frees it, so that no check
+        // pays for freeing a large list, unless it was still reading it then.
+        List retired;
     };
     List takeOver(Slot& slot);
     void offer(Slot& slot, ListSet list);

@@ -41,10 +41,8 @@ std::string queryBusinessSerial(std::string_view number) {
         serial = firstText(*connection, sql, number);
     } catch (const DatabaseError& error) {
         logDatabaseError(error, __FILE__, __LINE__);
-    } catch (const std::exception& error) {
-        serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: %s\n", __FILE__, __LINE__, error.what());
     } catch (...) {
-        serviceLog("错误：unknown exception\n");
+        serviceLog("错误：%s", "unknown exception");
     }
     try {
         releaseConnection(connection, true, appDb);

@@ -115,7 +115,8 @@ bool checkBlackList(const PassRecord& record) {
             }
         }
     }
-    if (listStore().blackList()->contains(record.cardNo)) {
+    // A list line "=x" gives an empty key, which must not bar every swipe without a number.
+    if (!record.cardNo.empty() && listStore().blackList()->contains(record.cardNo)) {
         serviceDebugLog("DEBUG：号码在黑名单列表中\n");
         return true;
     }

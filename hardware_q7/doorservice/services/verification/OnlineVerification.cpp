@@ -17,7 +17,6 @@
 namespace Q7 {
 namespace {
 
-const ReadOnce<std::string> onlineUrlSetting{IniFile::service, "common", "online-url", ""};
 const ReadOnce<std::string> successFlagSetting{IniFile::service, "common", "online-success-flag", ""};
 const ReadOnce<int> signedRequestOn{IniFile::local, "app5", "enabled", 0};
 const ReadOnce<int> onlineMode{IniFile::local, "common", "online-mode", 0};
@@ -50,7 +49,7 @@ Reply signedRequest(const std::string& cardNo) {
     serviceDebugLog("%s\n", withoutUserInfo(url).c_str());
     Reply reply;
     const int code = HttpClient::getHttpString(url, reply.answer);
-    serviceDebugLog("remote call return %d=%s\n", code, reply.answer.c_str());
+    serviceDebugLog("\nremote call return %d=%s\n", code, reply.answer.c_str());
     reply.succeeded = code == 0;
     return reply;
 }
@@ -113,7 +112,7 @@ bool meansPass(std::string_view answer) {
 } // namespace
 
 const std::string& onlineUrl() {
-    return onlineUrlSetting.get();
+    return HttpClient::onlineVerificationUrl();
 }
 
 const std::string& onlineSuccessFlag() {

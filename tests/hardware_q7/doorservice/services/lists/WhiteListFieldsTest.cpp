@@ -7,16 +7,22 @@
 
 #include <malloc.h>
 
+// Defined by the sanitizers' runtime, which replaces the C library's allocator: the bytes that the program has asked
+// for and not freed, without the allocator's own overhead.
+extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes();
+
 namespace Q7 {
 namespace {
 
 // Bytes in use on the heap, mapped blocks included.
 std::size_t heapInUse() {
+    if (__sanitizer_get_current_allocated_bytes != nullptr)
+        return __sanitizer_get_current_allocated_bytes();
     const struct mallinfo2 info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
 }
 
-// Whether `heapInUse` sees allocations; not where a sanitizer has replaced the allocator.
+// Whether `heapInUse` sees allocations.
 bool heapCanBeMeasured() {
     const std::size_t before = heapInUse();
     const auto block = std::make_unique<char[]>(8 << 20);
@@ -26,7 +32,7 @@ bool heapCanBeMeasured() {
 
 TEST(WhiteListFields, AHundredThousandEntriesWithNameAndUserIdStayWellWithinTheirBudget) {
     if (!heapCanBeMeasured())
-        GTEST_SKIP() << "the heap cannot be measured here: the allocator is not the C library's";
+        GTEST_SKIP() << "the heap cannot be measured here";
     const test::TestSite site;
     constexpr int entries = 100'000;
     std::string lines;

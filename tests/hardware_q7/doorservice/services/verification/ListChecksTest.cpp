@@ -53,7 +53,7 @@ protected:
         serviceDebug = true;
         platform::setClock(test::saturdayMorning);
         listStore().offerWhite({"1001", "张三", std::string{idNumber}});
-        listStore().offerBlack({"2002", "李四"});
+        listStore().offerBlack({"2002", "李四", ""}); // a line "=x" gives the empty key
     }
     ~ListChecks() override {
         serviceDebug = false;

@@ -80,7 +80,7 @@ TEST_F(OnlineVerification, TheSignedRequestEncodesItsValuesSignsThemPlainAndNeve
     // The signature is the MD5 of "201", "A1|B&C 9", "ORG/7" and "s3cret" one after the other.
     EXPECT_EQ(requests[0].target, "/check?d=201|A1%7CB%26C%209|ORG%2F7|24e9472a8704b10b0fed845df3cf993b");
     EXPECT_THAT(log(), HasSubstr("/check?d=201|A1%7CB%26C%209|ORG%2F7|24e9472a8704b10b0fed845df3cf993b\n"));
-    EXPECT_THAT(log(), HasSubstr("remote call return 0=OK\n"));
+    EXPECT_THAT(log(), HasSubstr("\nremote call return 0=OK\n"));
     EXPECT_THAT(log(), Not(HasSubstr("s3cret")));
 }
 
