@@ -22,7 +22,9 @@ extern std::atomic<bool> serviceDebug;
 extern std::atomic<int> appId;
 extern std::atomic<int> appDb;
 
-// The working directory, ".", until another is set.
+// The service folder, ".", until another is set. The service's relative paths (config.ini, the lists, stat\, xml\)
+// resolve against the working directory, which the host makes the service folder before the service starts; the
+// service never changes it, for it is the whole process's.
 std::string serviceDir();
 void setServiceDir(std::string folder);
 

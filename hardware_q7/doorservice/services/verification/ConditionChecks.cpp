@@ -69,10 +69,8 @@ void readFirstRow(const std::string& sql, const std::vector<Value>& values, Read
             read(statement);
     } catch (const platform::odbc::DatabaseError& error) {
         logDatabaseError(error, __FILE__, __LINE__);
-    } catch (const std::exception& error) {
-        serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: %s\n", __FILE__, __LINE__, error.what());
     } catch (...) {
-        serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: unknown exception\n", __FILE__, __LINE__);
+        serviceLog("错误：%s", "unknown exception\n");
     }
     try {
         releaseConnection(connection, true, index);

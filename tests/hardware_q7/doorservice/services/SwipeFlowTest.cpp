@@ -196,9 +196,9 @@ TEST_F(Swipes, TheProcessingModeDecidesWhetherTheChainRunsAndWhatIsSaved) {
         kinds.push_back(kind);
         return -1;
     };
-    // Other numbers: the chain for refused swipes, nothing saved. ID numbers: the chain for accepted swipes, saved
-    // when the door is open.
-    start(std::string{recordFiles} + "[common]\nic-proc-mode=1\nid-proc-mode=10\nserver-open=3\n");
+    // Other numbers: the chain for refused swipes, saved when the door stays shut, which the service's opening
+    // ends. ID numbers: the chain for accepted swipes, saved when the door is open.
+    start(std::string{recordFiles} + "[common]\nic-proc-mode=5\nid-proc-mode=10\nserver-open=3\n");
     const Peer device = join(Peer::udp);
     struct Case {
         std::string card, result;
@@ -221,12 +221,37 @@ TEST_F(Swipes, TheProcessingModeDecidesWhetherTheChainRunsAndWhatIsSaved) {
     EXPECT_EQ(logCount("DEBUG：未保存记录\r\n"), 3);
 }
 
+TEST_F(Swipes, TheNumberInsideTakesThePlaceOfTheEntryCounts) {
+    if (const std::string reason = test::TestDatabase::missing(test::DatabaseKind::sqlite); !reason.empty())
+        GTEST_SKIP() << reason;
+    const test::TestDatabase database{test::DatabaseKind::sqlite};
+    database.run("CREATE TABLE inside (x int, y int)");
+    database.run("INSERT INTO inside VALUES (3, 4)"); // 3 x 3 - 2 x 4: one inside
+    site.write("wav/in.wav", "");
+    listStore().offerWhite({"WHITE0001"});
+    // Were the entry count asked, its table would be missing and the log would give the database's message.
+    start(std::string{recordFiles} +
+          "[common]\nserver-verify=3\nlimit-remain-times=1\nlimit-in-times=1\n[data]\nintimes-wave=.\\wav\\in.wav\n"
+          "[db]\ndbstr=" +
+          database.connectString() +
+          "\ncheckremaintimes=SELECT x, y FROM inside WHERE :t<char[20]> <> :k<char[4]>\n"
+          "checktimes=SELECT count(*) FROM missing WHERE :c<char[32]> <> :t<char[20]> AND :d<char[4]> <> ''\n");
+    const Peer device = join(Peer::udp);
+    swipe(device, swipeText("WHITE0001", "5", "1"));
+    EXPECT_THAT(framesTo(device), ElementsAre(ack258));
+    EXPECT_TRUE(test::eventually([&] { return site.read("heard") == "<./wav/in.wav>"; }));
+    stop();
+    EXPECT_THAT(stored(), ElementsAre("WHITE0001 正常;次数限制; 9"));
+    EXPECT_THAT(site.runLog(), HasSubstr("DEBUG：检查滞留总数失败\r\n"));
+    EXPECT_THAT(site.runLog(), Not(HasSubstr("MESSAGE: ")));
+}
+
 TEST_F(Swipes, ApplicationEightDropsARepeatedNumberWithinFiveSecondsOfItsLastSwipe) {
     start(std::string{recordFiles} + "[app]\nappid=8\n");
     const Peer device = join(Peer::udp);
     const std::string card22(22, '7');
     const std::string card21(21, '7');
-    for (const int second : {0, 3, 4, 6}) {
+    for (const int second : {0, 3, 5, 8}) {
         platform::setClock(test::saturdayMorning + std::chrono::seconds{second});
         swipe(device, swipeText(card22, "5", "1"));
         swipe(device, swipeText(card21, "5", "1"));
