@@ -60,8 +60,10 @@ std::uint64_t OutputFile::position() const {
 }
 
 std::optional<std::string> readFile(std::string_view path, std::size_t limit) {
-    const FileDescriptor file{::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC)};
-    if (!file.isOpen())
+    // Opening a pipe without a writer would wait for one.
+    const FileDescriptor file{::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    struct stat status {};
+    if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
 
     std::string bytes;

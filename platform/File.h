@@ -35,7 +35,7 @@ private:
 };
 
 // All bytes of the file as they stand, or its first `limit` bytes; nothing when it cannot be opened or read to its
-// end (or that far).
+// end (or that far), or is no regular file.
 std::optional<std::string> readFile(std::string_view path, std::size_t limit = std::string::npos);
 
 // Writes, syncs, renames and syncs the folder, so that a crash leaves the old content or the new. The file keeps its

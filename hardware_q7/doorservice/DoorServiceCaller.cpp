@@ -60,9 +60,15 @@ int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
     serviceDebug = debug;
     readApplication();
     loadSettings(); // before any thread reads them
-    maintainer = std::thread{&BizHandler::MaintainThread, this};
 
-    const int result = runService(reactorType.get());
+    int result = -1;
+    try {
+        maintainer = std::thread{&BizHandler::MaintainThread, this};
+    } catch (const std::system_error& error) {
+        serviceLog("failed to start BizHandler::MaintainThread: %s\n", error.what());
+    }
+    if (maintainer.joinable())
+        result = runService(reactorType.get());
     if (result < 0)
         reportFailedStart();
     stopSounds();

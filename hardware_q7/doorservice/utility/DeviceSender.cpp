@@ -12,7 +12,10 @@ namespace {
 
 constinit const ReadOnce<int> adminPortSetting{IniFile::local, "net", "dev-admin-port", defaultDevicePort};
 
+// The any-address names no controller; the system would deliver to this computer.
 bool sendDatagram(const ACE_INET_Addr& to, Bytes bytes) {
+    if (to.is_any())
+        return false;
     const platform::FileDescriptor socket{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
     return ::sendto(socket.get(), bytes.data(), bytes.size(), 0, static_cast<const sockaddr*>(to.get_addr()),
                     static_cast<socklen_t>(to.get_size())) >= 0;

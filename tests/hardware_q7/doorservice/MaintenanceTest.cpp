@@ -109,6 +109,16 @@ TEST_F(Maintenance, WithoutTheSwitchAPackageFileStays) {
     EXPECT_EQ(logCount("设备应用消息"), 0);
 }
 
+TEST_F(Maintenance, WithoutACheckIntervalNothingIsReplayedOrChecked) {
+    start("socket-maintain-interval=0\nload-package=1\n" + std::string{shortCycles});
+    putPackage(test::report(5, "kept"));
+    const int reloads = logCount("加载黑名单结束");
+    ASSERT_TRUE(logs("加载黑名单结束", reloads + 3)); // cycles of a second each
+    EXPECT_TRUE(fs::exists("package.bin"));
+    EXPECT_EQ(logCount("设备应用消息"), 0);
+    EXPECT_EQ(logCount("当前连接总数="), 0);
+}
+
 TEST_F(Maintenance, AStopIsSeenWithinASecondAndTheThreadEndsWithTheService) {
     constexpr const char* trace = "name=BizHandler::MaintainThread";
     for (const char* every : {"60", "0"}) {

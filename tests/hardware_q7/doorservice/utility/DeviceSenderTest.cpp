@@ -65,6 +65,12 @@ TEST_F(DeviceSender, LegacyFramesGoToTheAdminPortWhateverTheChannel) {
     EXPECT_EQ(hex(admin.receive()), legacyHeader + "44");
 }
 
+TEST_F(DeviceSender, NothingGoesToTheAnyAddressWhichNamesNoController) {
+    const ACE_INET_Addr nobody;
+    EXPECT_FALSE(sendConnectionChange({nobody, Channel::datagram, admin.port()}));
+    EXPECT_FALSE(sendConnectionChange({nobody, Channel::registeredOrDatagram, admin.port()}));
+}
+
 TEST_F(DeviceSender, ATextCommandIsCutAndGoesToTheFixedPort) {
     site.write("config.ini", "[net]\ndev-admin-port=" + std::to_string(admin.port()));
     const Peer fixed = Peer::listeningAt(port.ownLoopbackIp(), 65534);
