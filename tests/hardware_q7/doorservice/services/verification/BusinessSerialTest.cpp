@@ -134,6 +134,21 @@ TEST_F(BusinessSerial, AFileThatCannotBeReadRefusesEverySerial) {
     EXPECT_THAT(log(), HasSubstr("错误：读已使用流水文件失败\n"));
 }
 
+TEST_F(BusinessSerial, ASerialThatCannotBeWrittenIsRefusedAndStaysUsedUntilTheEnd) {
+    give("1001", "S-1");
+    give("1002", "S-2");
+    ASSERT_EQ(check("1001"), 0);
+    std::filesystem::remove(usedFile);
+    std::filesystem::create_directory(usedFile); // no one may write it, root neither
+
+    EXPECT_EQ(check("1002"), 1);
+    EXPECT_EQ(test::countOf("DEBUG：写已使用流水文件失败\n", log()), 1);
+    EXPECT_EQ(test::countOf("DEBUG：当前流水已经使用，应用验证失败\n", log()), 0);
+    EXPECT_EQ(check("1002"), 1);
+    EXPECT_EQ(test::countOf("DEBUG：写已使用流水文件失败\n", log()), 1);
+    EXPECT_EQ(test::countOf("DEBUG：当前流水已经使用，应用验证失败\n", log()), 1);
+}
+
 TEST(UsedSerials, AtTheSameTimeEachSerialIsAcceptedOnce) {
     const test::TestSite site;
     UsedSerials serials{"used.txt"};
