@@ -46,6 +46,21 @@ TEST(RepeatGuard, StrangersWhosePeriodIsOverDoNotPileUpWhileRecentOnesStayGuarde
     EXPECT_FALSE(guard.admit("newcomer0", later + 9, 10));
 }
 
+TEST(RepeatGuard, EachSwipeDropsOnlyAFewExpiredNumbersSoNoneWaitsForASweep) {
+    RepeatGuard guard;
+    for (int at = 0; at < 20'000; ++at)
+        ASSERT_TRUE(guard.admit("early" + std::to_string(at), 0, 10));
+    EXPECT_EQ(guard.size(), 20'000U);
+
+    std::size_t kept = guard.size();
+    for (std::int64_t at = 0; at < 25'000; ++at) {
+        ASSERT_TRUE(guard.admit("late" + std::to_string(at), 100 + at * 20, 10));
+        ASSERT_GE(guard.size() + 1, kept) << "more than two dropped at " << at;
+        kept = guard.size();
+    }
+    EXPECT_LT(guard.size(), 10U);
+}
+
 class ListChecks : public testing::Test {
 protected:
     ListChecks() {
