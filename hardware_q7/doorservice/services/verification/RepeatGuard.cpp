@@ -6,8 +6,10 @@ namespace {
 // Two for each new number keep the table from growing on expired ones, and shrink it once nobody passes twice.
 constexpr int dropsPerAdmit = 2;
 
+// A last pass after `now` is one from before the clock was set back: it refuses nothing, or a clock set back by
+// hours would bar everybody who passed shortly before for as long.
 bool refuses(std::int64_t lastPass, std::int64_t now, std::int64_t seconds) {
-    return lastPass + seconds > now;
+    return lastPass <= now && now < lastPass + seconds;
 }
 
 } // namespace

@@ -9,13 +9,16 @@
 
 namespace Q7 {
 
-// Within some seconds of a swipe that passed it, the same number may not pass again. A number is kept only while
-// its last pass can still refuse one, so that strangers' numbers cannot fill the memory: each call drops at most two
-// of the numbers whose last pass refuses nothing any more, the longest passed first, and so does bounded work
-// however many are kept. Any thread may call any member; one lock guards the table.
+// Within some seconds of a swipe that passed it, the same number may not pass again. So that strangers' numbers cannot
+// fill the memory, each call drops up to two numbers whose last pass refuses nothing any more, taken in the order of
+// their last passes from the one longest ago; a number still in force there holds back those behind it. So no call
+// does more than a look-up and two removals, however many numbers are kept. Any thread may call any member; one lock
+// guards the table.
 class RepeatGuard {
 public:
-    // Whether the number may pass at `now`, by the last pass kept for it; when it may, `now` becomes its last pass.
+    // Whether the number may pass at `now`: not when its last pass kept is at or before `now` and fewer than
+    // `seconds` before it. A last pass after `now`, which the clock set back leaves, refuses nothing. When it may,
+    // `now` becomes its last pass.
     bool admit(std::string_view number, std::int64_t now, std::int64_t seconds);
 
     // The numbers kept.
