@@ -34,6 +34,19 @@ bool hasKey(std::string_view connectString, std::string_view key) {
     return false;
 }
 
+bool namesSqliteDriver(std::string_view connectString) {
+    for (const auto& [key, value] : connectPairs(connectString))
+        if (key == "driver")
+            return toLowerAscii(value).find("sqlite") != std::string::npos;
+    return false;
+}
+
+std::string withBusyTimeout(const std::string& connectString, std::chrono::seconds timeout) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
+    return connectString + (connectString.ends_with(';') || connectString.empty() ? "" : ";") +
+           "Timeout=" + std::to_string(milliseconds.count()) + ";";
+}
+
 } // namespace
 
 Connection::Connection(std::string_view connectString, const Options& options) : timeout{options.statementTimeout} {
@@ -48,17 +61,19 @@ Connection::Connection(std::string_view connectString, const Options& options) :
         return SQLDriverConnect(made, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()),
                                 static_cast<SQLSMALLINT>(utf8.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     };
-    const std::string utf8 = gbkToUtf8(connectString);
-    SQLRETURN result = logOn(utf8);
-    sqlite = SQL_SUCCEEDED(result) && isSqliteDriver(made);
     // SQLite's driver ignores the statement time-out and waits on a locked file as long as its own busy time-out
-    // lasts (100 seconds unless the connect string says otherwise). Where the operator has not set that, it is
-    // logged on again with the statement time-out as its busy time-out; the rest of the string stays as written.
-    if (sqlite && options.statementTimeout.count() > 0 && !hasKey(utf8, "timeout")) {
+    // lasts (100 seconds unless the connect string says otherwise), and logging on waits so too. Where the operator
+    // has not set that, the statement time-out becomes its busy time-out; the rest of the string stays as written.
+    // A string that names the driver has it from the first log-on; one that reaches SQLite otherwise is logged on
+    // again.
+    const std::string utf8 = gbkToUtf8(connectString);
+    const bool busyTimeoutOpen = options.statementTimeout.count() > 0 && !hasKey(utf8, "timeout");
+    const bool namedSqlite = busyTimeoutOpen && namesSqliteDriver(utf8);
+    SQLRETURN result = logOn(namedSqlite ? withBusyTimeout(utf8, options.statementTimeout) : utf8);
+    sqlite = SQL_SUCCEEDED(result) && isSqliteDriver(made);
+    if (sqlite && busyTimeoutOpen && !namedSqlite) {
         SQLDisconnect(made);
-        const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(options.statementTimeout);
-        result = logOn(utf8 + (utf8.ends_with(';') || utf8.empty() ? "" : ";") +
-                       "Timeout=" + std::to_string(milliseconds.count()) + ";");
+        result = logOn(withBusyTimeout(utf8, options.statementTimeout));
     }
     if (!SQL_SUCCEEDED(result)) {
         const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, made);

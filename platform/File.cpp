@@ -35,6 +35,12 @@ bool takeOverAccess(const FileDescriptor& file, const std::filesystem::path& mod
     return ::fchmod(file.get(), status.st_mode & ACCESSPERMS) == 0;
 }
 
+bool syncFolder(const std::filesystem::path& file) {
+    const std::filesystem::path parent = file.has_parent_path() ? file.parent_path() : ".";
+    const FileDescriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    return folder.isOpen() && ::fsync(folder.get()) == 0;
+}
+
 } // namespace
 
 std::optional<OutputFile> OutputFile::open(std::string_view path, WriteMode mode) {
@@ -96,10 +102,12 @@ bool replaceFile(std::string_view path, std::string_view bytes) {
     }
     // The new name is on the disk only once its folder is. The content is in place either way, so a failure here
     // changes nothing that a caller could act on.
-    const std::filesystem::path parent = target.has_parent_path() ? target.parent_path() : ".";
-    if (const FileDescriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}; folder.isOpen())
-        ::fsync(folder.get());
+    syncFolder(target);
     return true;
+}
+
+bool syncFolderOf(std::string_view path) {
+    return syncFolder(nativePath(path));
 }
 
 std::string fromCrLf(std::string_view text) {

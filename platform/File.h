@@ -43,6 +43,10 @@ std::optional<std::string> readFile(std::string_view path, std::size_t limit = s
 // not overlap.
 bool replaceFile(std::string_view path, std::string_view bytes);
 
+// Puts the folder's entry for the file on the disk, which a file just made needs to survive a crash. False when
+// the folder could not be opened or synced.
+bool syncFolderOf(std::string_view path);
+
 // The text with each CR LF as one line feed.
 std::string fromCrLf(std::string_view text);
 

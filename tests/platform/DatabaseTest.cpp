@@ -173,6 +173,29 @@ TEST_P(Database, ARefusedValueIsToldFromAFailedStatement) {
 INSTANTIATE_TEST_SUITE_P(Both, Database, testing::Values(DatabaseKind::sqlite, DatabaseKind::postgres),
                          test::DatabaseName{});
 
+TEST(Sqlite, LoggingOnAndAStatementOnAFileHeldExclusivelyEndWithinTheStatementTimeOut) {
+    const test::TestSite site;
+    const TestDatabase database{DatabaseKind::sqlite};
+    database.run("CREATE TABLE t (a int)");
+    Connection holder{database.connectString(), {}};
+    holder.run("BEGIN EXCLUSIVE");
+
+    auto second = std::async(std::launch::async, [&] {
+        const auto started = std::chrono::steady_clock::now();
+        const auto logOnAndInsert = [&] {
+            Connection waiter{database.connectString(), {std::chrono::seconds{5}, std::chrono::seconds{1}, true}};
+            waiter.run("INSERT INTO t VALUES (2)");
+        };
+        EXPECT_THROW(logOnAndInsert(), DatabaseError);
+        return std::chrono::steady_clock::now() - started;
+    });
+    // Logging on, reading the schema and the insert may each wait one time-out.
+    const bool ended = second.wait_for(std::chrono::seconds{10}) == std::future_status::ready;
+    holder.run("ROLLBACK"); // lets a waiter that outlived its time-out go on
+    EXPECT_TRUE(ended) << "it waited on the lock past the statement time-out";
+    EXPECT_GE(second.get(), std::chrono::milliseconds{900});
+}
+
 TEST(Sqlite, AStatementOnALockedFileEndsWithinItsTimeOut) {
     const test::TestSite site;
     const TestDatabase database{DatabaseKind::sqlite};

@@ -68,8 +68,9 @@ std::shared_ptr<Pool> makePool(int index) {
 }
 
 DbConnection::Options poolOptions(int index) {
-    return {std::chrono::seconds{getDbInt("login-timeout", index, 5)},
-            std::chrono::seconds{getDbInt("statement-timeout", index, 15)}, false};
+    DbConnection::Options options = getDbConnectionOptions(index);
+    options.autoCommit = false;
+    return options;
 }
 
 Pooled* freeConnection(Pool& pool) {

@@ -36,4 +36,9 @@ std::string getDbConnectString(int index) {
     return getDbSecretString("dbstr", "dbstr-crypt", index);
 }
 
+platform::odbc::Connection::Options getDbConnectionOptions(int index) {
+    return {std::chrono::seconds{getDbInt("login-timeout", index, 5)},
+            std::chrono::seconds{getDbInt("statement-timeout", index, 15)}, true};
+}
+
 } // namespace Q7

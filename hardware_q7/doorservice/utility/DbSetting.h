@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DbConnection.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,9 @@ std::string getDbSecretString(std::string_view key, std::string_view scrambledKe
 
 // The connect string of the database: `dbstr-crypt` descrambled when it is set, else `dbstr`.
 std::string getDbConnectString(int index);
+
+// How a connection to the database logs on: within `login-timeout` (5) seconds, with `statement-timeout` (15) seconds
+// for each statement, both as `getDbInt` reads them, and with auto-commit.
+platform::odbc::Connection::Options getDbConnectionOptions(int index);
 
 } // namespace Q7

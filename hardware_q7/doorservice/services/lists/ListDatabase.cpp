@@ -35,14 +35,14 @@ void readRows(Statement& query, ListSet& set, const NumberConversion* conversion
 } // namespace
 
 int loadListFromDb(const NumberConversion* conversion, const std::string& sql, ListSet& set,
-                   const std::string& connectString) {
+                   const std::string& connectString, const platform::odbc::Connection::Options& options) {
     if (sql.empty() || connectString.empty())
         return 0;
     // Such a query selects the entries that are valid now; each of its variables gets the time.
     const std::string now = host::TQString::GetTimeString(platform::now());
     try {
         // The connect string goes to the driver as the operator wrote it, and never into a log.
-        platform::odbc::Connection connection{connectString, {}};
+        platform::odbc::Connection connection{connectString, options};
         Statement query{connection, sql};
         query.execute(std::vector<platform::odbc::Value>(query.variableCount(), now));
         readRows(query, set, conversion);

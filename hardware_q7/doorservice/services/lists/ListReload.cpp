@@ -25,11 +25,12 @@ const ReadOnce<std::string> whiteUrl{IniFile::service, "common", "white-url", ""
 const ReadOnce<std::string> blackUrl{IniFile::service, "common", "black-url", ""};
 
 // A list database, as the first reload finds it in [db<appid>], else [db]. Its connect string is the descrambled
-// "-crypt" key when that is set.
+// "-crypt" key when that is set; its time-outs are those that the pool's connections have.
 struct Database {
     bool enabled = false;
     std::string query;
     std::string connectString;
+    platform::odbc::Connection::Options options;
 };
 
 struct DatabaseKeys {
@@ -39,7 +40,7 @@ struct DatabaseKeys {
 Database readDatabase(const DatabaseKeys& keys) {
     const int index = appId;
     return {getDbInt(keys.enable, index, 1) != 0, getDbString(keys.query, index),
-            getDbSecretString(keys.connectString, keys.scrambled, index)};
+            getDbSecretString(keys.connectString, keys.scrambled, index), getDbConnectionOptions(index)};
 }
 
 const Database& whiteDatabase() {
@@ -93,7 +94,7 @@ Source downloadSource(std::string url, std::string path, std::string_view conver
 Source databaseSource(const Database& database, std::string_view conversionKey, const char* failure) {
     return {failure, [&database, conversionKey](ListSet& set) {
                 const NumberConversion conversion = conversionOf("db", conversionKey);
-                return loadListFromDb(&conversion, database.query, set, database.connectString);
+                return loadListFromDb(&conversion, database.query, set, database.connectString, database.options);
             }};
 }
 

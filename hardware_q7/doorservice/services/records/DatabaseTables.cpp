@@ -45,7 +45,7 @@ int createDatabaseTables() {
 
     for (const auto& [connectString, label] : databasesToPrepare(index)) {
         try {
-            platform::odbc::Connection connection{connectString, {}};
+            platform::odbc::Connection connection{connectString, getDbConnectionOptions(index)};
             for (const std::string_view statement : statements)
                 connection.run(statement);
         } catch (const platform::odbc::DatabaseError& error) {

@@ -1,33 +1,49 @@
 #include "hardware_q7/doorservice/services/verification/RepeatGuard.h"
 
-#include <algorithm>
-
 namespace Q7 {
+namespace {
+
+// Two for each new number keep the table from growing on expired ones, and shrink it once nobody passes twice.
+constexpr int dropsPerAdmit = 2;
+
+// A last pass after `now` is one from before the clock was set back: it refuses nothing, or a clock set back by
+// hours would bar everybody who passed shortly before for as long.
+bool refuses(std::int64_t lastPass, std::int64_t now, std::int64_t seconds) {
+    return lastPass <= now && now < lastPass + seconds;
+}
+
+} // namespace
 
 bool RepeatGuard::admit(std::string_view number, std::int64_t now, std::int64_t seconds) {
     const std::lock_guard guard{lock};
-    const auto found = lastPass.find(number);
-    if (found != lastPass.end()) {
-        if (found->second + seconds > now)
+    dropExpired(now, seconds);
+    if (const auto found = index.find(number); found != index.end()) {
+        const auto pass = found->second;
+        if (refuses(pass->time, now, seconds))
             return false;
-        found->second = now;
+        pass->time = now;
+        passes.splice(passes.end(), passes, pass);
         return true;
     }
-    if (lastPass.size() >= pruneAt)
-        prune(now, seconds);
-    lastPass.emplace(number, now);
+    passes.push_back({std::string{number}, now});
+    index.emplace(passes.back().number, std::prev(passes.end()));
     return true;
 }
 
 std::size_t RepeatGuard::size() const {
     const std::lock_guard guard{lock};
-    return lastPass.size();
+    return index.size();
 }
 
 // A number whose last pass refuses nothing any more is as good as one never seen.
-void RepeatGuard::prune(std::int64_t now, std::int64_t seconds) {
-    std::erase_if(lastPass, [&](const auto& entry) { return entry.second + seconds <= now; });
-    pruneAt = std::max(smallestPruneSize, 2 * lastPass.size());
+void RepeatGuard::dropExpired(std::int64_t now, std::int64_t seconds) {
+    for (int dropped = 0; dropped < dropsPerAdmit && !passes.empty(); ++dropped) {
+        const Pass& oldest = passes.front();
+        if (refuses(oldest.time, now, seconds))
+            return;
+        index.erase(oldest.number);
+        passes.pop_front();
+    }
 }
 
 } // namespace Q7

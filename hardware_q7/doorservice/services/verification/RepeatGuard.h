@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -8,25 +9,32 @@
 
 namespace Q7 {
 
-// Within some seconds of a swipe that passed it, the same number may not pass again. A number is kept only while
-// its last pass can still refuse one, so that strangers' numbers cannot fill the memory: the table holds about twice
-// the numbers that passed within one period at most. Any thread may call any member; one lock guards the table.
+// Within some seconds of a swipe that passed it, the same number may not pass again. So that strangers' numbers cannot
+// fill the memory, each call drops up to two numbers whose last pass refuses nothing any more, taken in the order of
+// their last passes from the one longest ago; a number still in force there holds back those behind it. So no call
+// does more than a look-up and two removals, however many numbers are kept. Any thread may call any member; one lock
+// guards the table.
 class RepeatGuard {
 public:
-    // Whether the number may pass at `now`, by the last pass kept for it; when it may, `now` becomes its last pass.
-    // Each call costs a look-up, except that a table that has doubled since it was last pruned is pruned first.
+    // Whether the number may pass at `now`: not when its last pass kept is at or before `now` and fewer than
+    // `seconds` before it. A last pass after `now`, which the clock set back leaves, refuses nothing. When it may,
+    // `now` becomes its last pass.
     bool admit(std::string_view number, std::int64_t now, std::int64_t seconds);
 
     // The numbers kept.
     std::size_t size() const;
 
 private:
-    void prune(std::int64_t now, std::int64_t seconds);
+    struct Pass {
+        std::string number;
+        std::int64_t time; // seconds of the clock
+    };
+
+    void dropExpired(std::int64_t now, std::int64_t seconds); // guarded
 
     mutable std::mutex lock;
-    std::map<std::string, std::int64_t, std::less<>> lastPass; // seconds of the clock
-    static constexpr std::size_t smallestPruneSize = 1024;
-    std::size_t pruneAt = smallestPruneSize; // the size that sets off the next pruning
+    std::list<Pass> passes; // by their last pass, the longest ago first; guarded
+    std::map<std::string_view, std::list<Pass>::iterator, std::less<>> index; // into `passes`; guarded
 };
 
 } // namespace Q7

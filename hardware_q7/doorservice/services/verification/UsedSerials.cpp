@@ -13,7 +13,9 @@ UsedSerials::Outcome UsedSerials::use(const std::string& serial) {
     if (!serials.insert(serial).second)
         return Outcome::used;
 
-    // The serial must be on the disk before the door opens, or a crash would make it new again.
+    // The serial must be on the disk before the door opens, or a crash would make it new again. So must the file's
+    // name, the first time.
+    nameUnsynced = nameUnsynced || !platform::fileExists(path);
     const auto file = platform::OutputFile::open(path, platform::WriteMode::appendText);
     if (!file)
         return Outcome::unwritable;
@@ -23,6 +25,9 @@ UsedSerials::Outcome UsedSerials::use(const std::string& serial) {
         return Outcome::unwritable;
     }
     lineOpen = false;
+    if (nameUnsynced && !platform::syncFolderOf(path))
+        return Outcome::unwritable;
+    nameUnsynced = false;
     return Outcome::accepted;
 }
 

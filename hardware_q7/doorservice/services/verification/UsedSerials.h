@@ -17,7 +17,7 @@ public:
         accepted,   // not used before, and now on the disk
         used,       // used before
         unreadable, // the file is there but cannot be read, so whether it was used is not known
-        unwritable, // it cannot be kept in the file; it still counts as used until the process ends
+        unwritable, // it cannot be kept in the file for sure; it still counts as used until the process ends
     };
 
     Outcome use(const std::string& serial);
@@ -27,8 +27,9 @@ private:
 
     const std::string path;
     std::mutex lock;
-    ListSet serials;       // guarded by `lock`
-    bool lineOpen = false; // the file's last line has no line end; guarded by `lock`
+    ListSet serials;           // guarded by `lock`
+    bool lineOpen = false;     // the file's last line has no line end; guarded by `lock`
+    bool nameUnsynced = false; // the file was made here and its folder is not yet synced; guarded by `lock`
 };
 
 // The service's, in 已使用流水.txt of the working directory.

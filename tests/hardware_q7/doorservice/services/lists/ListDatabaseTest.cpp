@@ -63,7 +63,7 @@ TEST_P(ListDatabase, EachRowValidNowGivesItsKeyAndFourFieldsAndTheEntryKeepsItsO
     fillList(*database);
     setWhiteListFields("1001", {"张三", "old id", "男"});
     const NumberConversion conversion{{8, 1}};
-    ASSERT_EQ(loadListFromDb(&conversion, validNow, set, database->connectString()), 0);
+    ASSERT_EQ(loadListFromDb(&conversion, validNow, set, database->connectString(), {}), 0);
 
     EXPECT_THAT(set, ElementsAre("1001", "1002", "1315027968"));
     const auto entry = whiteListEntry("1001");
@@ -85,7 +85,7 @@ TEST_P(ListDatabase, EachRowValidNowGivesItsKeyAndFourFieldsAndTheEntryKeepsItsO
 TEST_P(ListDatabase, AFailureIsLoggedWithoutTheConnectStringAndGivesMinusOne) {
     const std::string password = test::connectValue(database->connectString(), "Pwd");
     set.insert("kept");
-    EXPECT_EQ(loadListFromDb(nullptr, validNow, set, database->connectString()), -1);
+    EXPECT_EQ(loadListFromDb(nullptr, validNow, set, database->connectString(), {}), -1);
     EXPECT_THAT(set, ElementsAre("kept"));
     EXPECT_THAT(log(), HasSubstr("错误：Exception Handled at "));
     EXPECT_THAT(log(), HasSubstr("SQLTEXT: " + validNow));
@@ -96,8 +96,8 @@ TEST_P(ListDatabase, AFailureIsLoggedWithoutTheConnectStringAndGivesMinusOne) {
 }
 
 TEST_P(ListDatabase, WithoutAQueryOrAConnectStringNothingIsDone) {
-    EXPECT_EQ(loadListFromDb(nullptr, "", set, database->connectString()), 0);
-    EXPECT_EQ(loadListFromDb(nullptr, validNow, set, ""), 0);
+    EXPECT_EQ(loadListFromDb(nullptr, "", set, database->connectString(), {}), 0);
+    EXPECT_EQ(loadListFromDb(nullptr, validNow, set, "", {}), 0);
     EXPECT_THAT(set, IsEmpty());
     EXPECT_THAT(log(), Not(HasSubstr("错误")));
 }
@@ -113,7 +113,7 @@ TEST(ListDatabaseConnection, AnAtSignReachesTheDriverAsWritten) {
     setUp.run("INSERT INTO list VALUES ('2001', '', '', '', '')");
 
     ListSet set;
-    EXPECT_EQ(loadListFromDb(nullptr, "SELECT * FROM list", set, connectString), 0);
+    EXPECT_EQ(loadListFromDb(nullptr, "SELECT * FROM list", set, connectString, {}), 0);
     EXPECT_THAT(set, ElementsAre("2001"));
 }
 
@@ -122,7 +122,7 @@ TEST(ListDatabaseConnection, ADatabaseThatCannotBeReachedGivesMinusOne) {
     openLogFile("run.log");
     ListSet set;
     EXPECT_EQ(loadListFromDb(nullptr, "SELECT * FROM list", set,
-                             "Driver=SQLite3;Database=" + (site.path() / "no/where.db").string() + ";NoCreat=1"),
+                             "Driver=SQLite3;Database=" + (site.path() / "no/where.db").string() + ";NoCreat=1", {}),
               -1);
     EXPECT_THAT(site.read("run.log"), HasSubstr("错误：Exception Handled at "));
     EXPECT_THAT(site.read("run.log"), Not(HasSubstr("where.db")));

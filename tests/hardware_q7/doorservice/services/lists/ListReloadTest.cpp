@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
+#include "platform/DbConnection.h"
 #include "platform/Text.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/TestDatabase.h"
@@ -94,6 +95,27 @@ TEST_F(ListReload, AListIsTheUnionOfItsSourcesAndItsRunningCopyHasOneKeyALineInC
     EXPECT_THAT(log(), HasSubstr("加载黑名单结束...\r\n"));
     EXPECT_THAT(log(), Not(HasSubstr("失败")));
     EXPECT_THAT(log(), Not(HasSubstr(second.connectString())));
+}
+
+TEST_F(ListReload, AListDatabaseWaitsOnALockOnlyForTheStatementTimeOutOfItsApplication) {
+    const test::TestDatabase database{test::DatabaseKind::sqlite};
+    database.run("CREATE TABLE white (card varchar(32))");
+    platform::odbc::Connection holder{database.connectString(), {}};
+    holder.run("BEGIN EXCLUSIVE");
+    appId = 1;
+    site.write("config.ini", "[db]\nwhitedb=" + database.connectString() +
+                                 "\nsqlwhite=SELECT card, '', '', '', '' FROM white\n"
+                                 "[db1]\nstatement-timeout=1\n");
+    site.write(whiteFile, "");
+
+    const auto started = Clock::now();
+    reloadLists(store);
+    const auto took = Clock::now() - started;
+    holder.run("ROLLBACK");
+    appId = 0;
+    EXPECT_GE(took, std::chrono::milliseconds{900});
+    EXPECT_LT(took, std::chrono::seconds{5});
+    EXPECT_THAT(log(), HasSubstr("获取数据库白名单失败"));
 }
 
 struct Failure {

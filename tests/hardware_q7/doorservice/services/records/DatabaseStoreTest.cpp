@@ -2,6 +2,7 @@
 #include "hardware_q7/doorservice/services/records/RecordStores.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
+#include "platform/DbConnection.h"
 #include "platform/Text.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSite.h"
@@ -232,6 +233,24 @@ TEST_F(SqliteStore, TablesAreCreatedOnceForEachDatabase) {
 
     createDatabaseTables();
     EXPECT_EQ(test::countOf(utf8(u8"尝试创建数据库表"), testing::internal::GetCapturedStdout()), 2);
+    testing::internal::CaptureStdout();
+}
+
+TEST_F(SqliteStore, ATableOnALockedDatabaseWaitsOnlyForTheStatementTimeOut) {
+    database.run("CREATE TABLE held (a int)");
+    platform::odbc::Connection holder{database.connectString(),
+                                      {std::chrono::seconds{5}, std::chrono::seconds{30}, false}};
+    holder.run("INSERT INTO held VALUES (1)");
+    site.write("config.ini", "[db]\ndbstr=" + database.connectString() +
+                                 "\nstatement-timeout=1\ncreate-sqlserver-sql=CREATE TABLE t (a int)\n");
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(createDatabaseTables(), 0);
+    const auto took = std::chrono::steady_clock::now() - started;
+    holder.rollback();
+    EXPECT_GE(took, std::chrono::milliseconds{900});
+    EXPECT_LT(took, std::chrono::seconds{5});
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(utf8(u8"尝试创建数据库表")));
     testing::internal::CaptureStdout();
 }
 

@@ -9,6 +9,7 @@
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "host/UdpCommunicator.h"
 #include "platform/File.h"
+#include "tests/support/FolderSyncs.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSite.h"
 
@@ -134,6 +135,21 @@ TEST_F(BusinessSerial, AFileThatCannotBeReadRefusesEverySerial) {
     EXPECT_THAT(log(), HasSubstr("错误：读已使用流水文件失败\n"));
 }
 
+TEST_F(BusinessSerial, ASerialThatCannotBeWrittenIsRefusedAndStaysUsedUntilTheEnd) {
+    give("1001", "S-1");
+    give("1002", "S-2");
+    ASSERT_EQ(check("1001"), 0);
+    std::filesystem::remove(usedFile);
+    std::filesystem::create_directory(usedFile); // no one may write it, root neither
+
+    EXPECT_EQ(check("1002"), 1);
+    EXPECT_EQ(test::countOf("DEBUG：写已使用流水文件失败\n", log()), 1);
+    EXPECT_EQ(test::countOf("DEBUG：当前流水已经使用，应用验证失败\n", log()), 0);
+    EXPECT_EQ(check("1002"), 1);
+    EXPECT_EQ(test::countOf("DEBUG：写已使用流水文件失败\n", log()), 1);
+    EXPECT_EQ(test::countOf("DEBUG：当前流水已经使用，应用验证失败\n", log()), 1);
+}
+
 TEST(UsedSerials, AtTheSameTimeEachSerialIsAcceptedOnce) {
     const test::TestSite site;
     UsedSerials serials{"used.txt"};
@@ -153,6 +169,35 @@ TEST(UsedSerials, AtTheSameTimeEachSerialIsAcceptedOnce) {
     }
     EXPECT_EQ(accepted, 50);
     EXPECT_EQ(test::countOf("\r\n", site.read("used.txt")), 50);
+}
+
+TEST(UsedSerials, TheFileThatTheFirstSerialMakesHasItsNameSyncedOnce) {
+    const test::TestSite site;
+    site.write("earlier.txt", "S-0\r\n");
+    UsedSerials earlier{"earlier.txt"};
+    EXPECT_EQ(earlier.use("S-1"), UsedSerials::Outcome::accepted);
+    EXPECT_EQ(test::syncsOfFolder(site.path()), 0);
+
+    UsedSerials serials{"used.txt"};
+    EXPECT_EQ(serials.use("S-1"), UsedSerials::Outcome::accepted);
+    EXPECT_EQ(test::syncsOfFolder(site.path()), 1);
+    EXPECT_EQ(serials.use("S-2"), UsedSerials::Outcome::accepted);
+    EXPECT_EQ(test::syncsOfFolder(site.path()), 1);
+}
+
+TEST(UsedSerials, UntilTheNameOfANewFileIsSyncedNoSerialIsAccepted) {
+    const test::TestSite site;
+    UsedSerials serials{"used.txt"};
+    test::failFolderSyncs(true);
+    EXPECT_EQ(serials.use("S-1"), UsedSerials::Outcome::unwritable);
+    EXPECT_EQ(serials.use("S-2"), UsedSerials::Outcome::unwritable);
+    test::failFolderSyncs(false);
+    EXPECT_EQ(serials.use("S-1"), UsedSerials::Outcome::used);
+    EXPECT_EQ(serials.use("S-3"), UsedSerials::Outcome::accepted);
+    EXPECT_EQ(test::syncsOfFolder(site.path()), 1);
+    EXPECT_EQ(serials.use("S-4"), UsedSerials::Outcome::accepted);
+    EXPECT_EQ(test::syncsOfFolder(site.path()), 1);
+    EXPECT_EQ(site.read("used.txt"), "S-1\r\nS-2\r\nS-3\r\nS-4\r\n");
 }
 
 TEST_F(BusinessSerial, ForApplicationOneTheSerialAloneDecidesTheWhiteCheck) {

@@ -46,6 +46,35 @@ TEST(RepeatGuard, StrangersWhosePeriodIsOverDoNotPileUpWhileRecentOnesStayGuarde
     EXPECT_FALSE(guard.admit("newcomer0", later + 9, 10));
 }
 
+TEST(RepeatGuard, EachSwipeDropsOnlyAFewExpiredNumbersSoNoneWaitsForASweep) {
+    RepeatGuard guard;
+    for (int at = 0; at < 20'000; ++at)
+        ASSERT_TRUE(guard.admit("early" + std::to_string(at), 0, 10));
+    EXPECT_EQ(guard.size(), 20'000U);
+
+    std::size_t kept = guard.size();
+    for (std::int64_t at = 0; at < 25'000; ++at) {
+        ASSERT_TRUE(guard.admit("late" + std::to_string(at), 100 + at * 20, 10));
+        ASSERT_GE(guard.size() + 1, kept) << "more than two dropped at " << at;
+        kept = guard.size();
+    }
+    EXPECT_LT(guard.size(), 10U);
+}
+
+TEST(RepeatGuard, APassKeptFromBeforeTheClockWasSetBackRefusesNothingAndIsDropped) {
+    RepeatGuard guard;
+    const std::pair<std::int64_t, bool> swipes[] = {{1'000, true}, {1'005, false}, {400, true},
+                                                    {405, false},  {410, true},    {1'001, true}};
+    for (const auto& [at, passes] : swipes)
+        EXPECT_EQ(guard.admit("1001", at, 10), passes) << at;
+
+    for (int at = 0; at < 1'000; ++at)
+        ASSERT_TRUE(guard.admit("before" + std::to_string(at), 5'000, 10));
+    for (std::int64_t at = 0; at < 1'000; ++at)
+        ASSERT_TRUE(guard.admit("after" + std::to_string(at), 100 + at * 20, 10));
+    EXPECT_LT(guard.size(), 10U);
+}
+
 class ListChecks : public testing::Test {
 protected:
     ListChecks() {
