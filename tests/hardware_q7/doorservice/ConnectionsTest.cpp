@@ -91,8 +91,10 @@ TEST_F(Connections, ConnectionsMayEndFromBothSidesWhileWorkersAnswerThem) {
         if (round % 2 == 0)
             StreamManager::instance().remove(device.address());
     }
+    // The maintenance thread may have held a descriptor of its own when they were counted.
+    EXPECT_TRUE(eventually([&] { return StreamManager::instance().listText().empty(); }))
+        << StreamManager::instance().listText();
     EXPECT_TRUE(eventually([&] { return test::descriptorCount() <= descriptors; }));
-    EXPECT_EQ(StreamManager::instance().listText(), "");
 }
 
 TEST_F(Connections, WithoutDescriptorsTheListenerWaitsAndThenGoesOn) {
