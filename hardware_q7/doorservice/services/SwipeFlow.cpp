@@ -4,14 +4,13 @@
 #include "hardware_q7/doorservice/services/verification/SwipeVerdict.h"
 #include "hardware_q7/doorservice/services/verification/VerdictActions.h"
 #include "hardware_q7/doorservice/utility/PackageCounter.h"
+#include "hardware_q7/doorservice/utility/RepeatGuard.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "host/TQString.h"
 #include "platform/Clock.h"
 
 #include <chrono>
-#include <map>
-#include <mutex>
 
 namespace Q7 {
 namespace {
@@ -27,18 +26,14 @@ constexpr int repeatingApp = 8;
 constexpr std::size_t repeatedNumberSize = 22;
 constexpr std::int64_t repeatSeconds = 5;
 
-// Whether the number came within the last seconds, from its last swipe that was not a repeat. Only the numbers of
-// those seconds are kept.
+// Whether the number came within the last seconds, from its last swipe that was not a repeat.
 bool isRepeat(const PassRecord& record) {
     if (appId != repeatingApp || record.cardNo.size() != repeatedNumberSize)
         return false;
-    static std::mutex lock;
-    static std::map<std::string, std::int64_t, std::less<>> lastSwipes; // number to seconds since 1970
+    static RepeatGuard guard;
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(platform::now().time_since_epoch()).count();
-    const std::lock_guard guard{lock};
-    std::erase_if(lastSwipes, [now](const auto& swipe) { return swipe.second + repeatSeconds <= now; });
-    return !lastSwipes.try_emplace(record.cardNo, now).second;
+    return !guard.admit(record.cardNo, now, repeatSeconds);
 }
 
 void rejectInvalid(const QueuedMessage& message) {

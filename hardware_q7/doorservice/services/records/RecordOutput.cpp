@@ -72,14 +72,8 @@ void RecordOutput::stop() {
 // The repeat filter goes by the time of day, as the cards' times do; the hand-over by the steady clock.
 void RecordOutput::add(const PassRecord& record) {
     const std::lock_guard guard{lock};
-    if (options.repeatSeconds != 0) {
-        const std::int64_t now = secondsNow();
-        std::int64_t& last = lastAttempt[record.cardNo];
-        const bool isRepeat = last + options.repeatSeconds > now;
-        last = now;
-        if (isRepeat)
-            return;
-    }
+    if (options.repeatSeconds != 0 && !recentCards.admit(record.cardNo, secondsNow(), options.repeatSeconds))
+        return;
     const SteadyTime now = options.steadyNow();
     const bool mayWait = lastHandOver && *lastHandOver + maxWait > now && std::ssize(pending) < options.bufferSize;
     pending.push_back(record);

@@ -3,6 +3,7 @@
 #include "hardware_q7/doorservice/services/records/RecordBatch.h"
 #include "hardware_q7/doorservice/services/records/UnsentRecords.h"
 #include "hardware_q7/doorservice/services/settings/ServiceSettings.h"
+#include "hardware_q7/doorservice/utility/RepeatGuard.h"
 
 #include <chrono>
 #include <functional>
@@ -65,8 +66,8 @@ private:
     Options options;
     JobQueue queue;
     RecordBatch pending;
-    std::optional<SteadyTime> lastHandOver;                       // none before the first
-    std::map<std::string, std::int64_t, std::less<>> lastAttempt; // card number to seconds since 1970
+    std::optional<SteadyTime> lastHandOver;                    // none before the first
+    RepeatGuard recentCards{RepeatGuard::Refusal::renewsTime}; // by seconds since 1970
     bool isRunning = false;
 
     std::mutex resendLock; // guards what follows

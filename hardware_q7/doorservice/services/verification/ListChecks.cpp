@@ -4,7 +4,7 @@
 #include "hardware_q7/doorservice/services/lists/WhiteListFields.h"
 #include "hardware_q7/doorservice/services/verification/BusinessSerial.h"
 #include "hardware_q7/doorservice/services/verification/OnlineVerification.h"
-#include "hardware_q7/doorservice/services/verification/RepeatGuard.h"
+#include "hardware_q7/doorservice/utility/RepeatGuard.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"

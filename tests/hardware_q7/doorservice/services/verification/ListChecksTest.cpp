@@ -2,7 +2,7 @@
 
 #include "hardware_q7/doorservice/services/lists/ListStore.h"
 #include "hardware_q7/doorservice/services/lists/WhiteListFields.h"
-#include "hardware_q7/doorservice/services/verification/RepeatGuard.h"
+#include "hardware_q7/doorservice/utility/RepeatGuard.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "host/UdpCommunicator.h"
@@ -30,6 +30,14 @@ TEST(RepeatGuard, ANumberPassesAgainOnlyOnceItsPeriodIsOver) {
     for (const auto& [at, passes] : swipes)
         EXPECT_EQ(guard.admit("1001", at, 10), passes) << at;
     EXPECT_TRUE(guard.admit("1002", 120, 10));
+}
+
+TEST(RepeatGuard, ARefusalThatRenewsTheTimeKeepsANumberThatKeepsComingRefused) {
+    RepeatGuard guard{RepeatGuard::Refusal::renewsTime};
+    const std::pair<std::int64_t, bool> swipes[] = {{100, true}, {109, false}, {118, false}, {128, true},
+                                                    {50, true},  {55, false},  {65, true}};
+    for (const auto& [at, passes] : swipes)
+        EXPECT_EQ(guard.admit("1001", at, 10), passes) << at;
 }
 
 TEST(RepeatGuard, StrangersWhosePeriodIsOverDoNotPileUpWhileRecentOnesStayGuarded) {

@@ -16,6 +16,13 @@ namespace Q7 {
 // guards the table.
 class RepeatGuard {
 public:
+    enum class Refusal {
+        keepsTime,  // a refused number keeps the time of its last pass
+        renewsTime, // it counts as passed at `now`, so that it stays refused while it keeps coming
+    };
+
+    explicit RepeatGuard(Refusal refusal = Refusal::keepsTime) : refusal{refusal} {}
+
     // Whether the number may pass at `now`: not when its last pass kept is at or before `now` and fewer than
     // `seconds` before it. A last pass after `now`, which the clock set back leaves, refuses nothing. When it may,
     // `now` becomes its last pass.
@@ -32,6 +39,7 @@ private:
 
     void dropExpired(std::int64_t now, std::int64_t seconds); // guarded
 
+    const Refusal refusal;
     mutable std::mutex lock;
     std::list<Pass> passes; // by their last pass, the longest ago first; guarded
     std::map<std::string_view, std::list<Pass>::iterator, std::less<>> index; // into `passes`; guarded

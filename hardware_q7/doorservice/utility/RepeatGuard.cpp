@@ -1,4 +1,4 @@
-#include "hardware_q7/doorservice/services/verification/RepeatGuard.h"
+#include "hardware_q7/doorservice/utility/RepeatGuard.h"
 
 namespace Q7 {
 namespace {
@@ -19,11 +19,12 @@ bool RepeatGuard::admit(std::string_view number, std::int64_t now, std::int64_t 
     dropExpired(now, seconds);
     if (const auto found = index.find(number); found != index.end()) {
         const auto pass = found->second;
-        if (refuses(pass->time, now, seconds))
+        const bool refused = refuses(pass->time, now, seconds);
+        if (refused && refusal == Refusal::keepsTime)
             return false;
         pass->time = now;
         passes.splice(passes.end(), passes, pass);
-        return true;
+        return !refused;
     }
     passes.push_back({std::string{number}, now});
     index.emplace(passes.back().number, std::prev(passes.end()));
