@@ -130,10 +130,13 @@ ListSources blackSources() {
     return list;
 }
 
-// The union of all sources; none when one of them fails, which the log and the error sound tell.
+// The union of all sources; none when one of them fails, which the log and the error sound tell, or when the
+// service stops meanwhile: a source may be a slow database.
 std::optional<ListSet> build(const std::vector<Source>& sources) {
     ListSet set;
     for (const Source& source : sources) {
+        if (!serviceRunning)
+            return std::nullopt;
         if (source.load(set) != 0) {
             serviceLog("%s", source.failure);
             playSoundFile(".\\error.wav");
@@ -143,10 +146,11 @@ std::optional<ListSet> build(const std::vector<Source>& sources) {
     return set;
 }
 
+// As a text file: each line ends with CR LF.
 std::string linesOf(const ListSet& set) {
     std::string lines;
     for (const std::string& key : set)
-        lines.append(key).append("\n");
+        lines.append(key).append("\r\n");
     return lines;
 }
 
@@ -157,7 +161,9 @@ void reload(const ListSources& list, const std::function<void(ListSet)>& offer) 
         const std::string lines = linesOf(*set);
         offer(std::move(*set));
         platform::createFolders("data");
-        writeTextFileData(list.runningCopy, lines, WriteMode::replaceText);
+        // Replaced whole, so that a crash leaves the earlier copy or this one.
+        if (!platform::replaceFile(list.runningCopy, lines))
+            serviceLog("写文本文件数据失败，文件名=%s", list.runningCopy.c_str());
     }
     serviceLog("%s", list.loaded);
 }
@@ -166,7 +172,8 @@ void reload(const ListSources& list, const std::function<void(ListSet)>& offer) 
 
 void reloadLists(ListStore& store) {
     reload(whiteSources(), [&store](ListSet set) { store.offerWhite(std::move(set)); });
-    reload(blackSources(), [&store](ListSet set) { store.offerBlack(std::move(set)); });
+    if (serviceRunning)
+        reload(blackSources(), [&store](ListSet set) { store.offerBlack(std::move(set)); });
 }
 
 } // namespace Q7

@@ -22,13 +22,12 @@ ListStore::List ListStore::blackList() {
 
 void ListStore::offer(Slot& slot, ListSet list) {
     auto offered = std::make_shared<const ListSet>(std::move(list));
-    List retired; // freed here, outside the locks, and not by a check
+    List retired; // both freed here, outside the locks, and not by a check
     List replaced;
-    {
-        const std::lock_guard guard{currentLock};
-        retired = std::exchange(slot.retired, nullptr);
-    }
-    const std::lock_guard guard{listLock};
+    // In the order of `takeOver`, so that no check takes a list over between the two.
+    const std::lock_guard listGuard{listLock};
+    const std::lock_guard currentGuard{currentLock};
+    retired = std::exchange(slot.retired, nullptr);
     replaced = std::exchange(slot.pending, std::move(offered));
 }
 

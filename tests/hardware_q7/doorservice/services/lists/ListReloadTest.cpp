@@ -198,6 +198,7 @@ TEST_F(ListReload, AStopEndsADownloadWithinASecond) {
     EXPECT_EQ(reloading.wait_for(std::chrono::seconds{1}), std::future_status::ready);
     reloading.get();
     EXPECT_THAT(log(), HasSubstr("打开网络白名单失败"));
+    EXPECT_THAT(log(), Not(HasSubstr("正在加载黑名单"))); // nor any other source, which may be a slow database
 }
 
 TEST_F(ListReload, ACheckNeverWaitsForAReloadAndTakesAFinishedListWhileTheNextOneLoads) {
