@@ -7,6 +7,7 @@
 #include "hardware_q7/doorservice/utility/RepeatGuard.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
+#include "hardware_q7/protocol/IdNumber.h"
 #include "host/TQString.h"
 #include "platform/Clock.h"
 
@@ -18,7 +19,6 @@ namespace {
 const ReadOnce<int> idProcMode{IniFile::service, "common", "id-proc-mode", allProcessing};
 const ReadOnce<int> icProcMode{IniFile::service, "common", "ic-proc-mode", allProcessing};
 
-constexpr std::size_t idNumberSize = 18;
 constexpr std::size_t shortestCardNo = 8;
 
 // Application 8's readers send a 22-character number again and again while it is held before them.

@@ -6,6 +6,7 @@
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
+#include "hardware_q7/protocol/IdNumber.h"
 #include "host/TQString.h"
 #include "platform/Clock.h"
 #include "platform/DbStatement.h"
@@ -27,7 +28,6 @@ const ReadOnce<int> idExpire1{IniFile::service, "common", "id-expire1", 86400};
 const ReadOnce<int> idEffect2{IniFile::service, "common", "id-effect2", 0};
 const ReadOnce<int> idExpire2{IniFile::service, "common", "id-expire2", 86400};
 
-constexpr std::size_t idNumberSize = 18;
 constexpr std::int64_t secondsOfDay = 86400;
 constexpr std::int64_t chinaOffset = 8 * 3600; // the windows are the site's hours, wherever the computer stands
 

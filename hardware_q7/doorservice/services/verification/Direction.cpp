@@ -13,7 +13,7 @@ int getSwipeDirection(const PassRecord& record, const ServiceSettings& settings)
 
 bool matchDirection(const PassRecord& record, int mask, const ServiceSettings& settings) {
     const int direction = getSwipeDirection(record, settings);
-    if (direction == 0)
+    if (direction == undetermined)
         return mask == bothDirections;
     return (mask & direction) != 0;
 }

@@ -5,6 +5,11 @@
 
 namespace Q7 {
 
+// The directions that `getSwipeDirection` gives.
+constexpr int undetermined = 0;
+constexpr int entering = 1;
+constexpr int leaving = 2;
+
 // 1 in, 2 out, 0 undetermined: the record's direction code, else by the `[common] key-out` or `key-in` text in
 // its info.
 int getSwipeDirection(const PassRecord& record, const ServiceSettings& settings);

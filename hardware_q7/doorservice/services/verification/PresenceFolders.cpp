@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/services/verification/PresenceFolders.h"
 
+#include "hardware_q7/doorservice/services/verification/Direction.h"
 #include "host/TQString.h"
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -8,12 +9,7 @@
 #include <string>
 
 namespace Q7 {
-namespace {
-
-constexpr int entering = 1;
-constexpr int leaving = 2;
-
-} // namespace
+namespace {} // namespace
 
 void notePresence(std::string_view cardNo, int direction) {
     const std::string today = host::TQString::GetTimeString(platform::now(), "stat\\manIn-%Y%m%d\\");

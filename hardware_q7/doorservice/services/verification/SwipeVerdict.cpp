@@ -23,8 +23,6 @@ const std::set<std::string>& securityCards() {
     return cards;
 }
 
-constexpr int entering = 1;
-constexpr int leaving = 2;
 constexpr const char* peopleInside = "0";
 constexpr const char* enteringKind = "1";
 constexpr const char* leavingKind = "2";
