@@ -1,54 +1,30 @@
 #include "hardware_q7/doorservice/services/verification/BusinessSerial.h"
 
+#include "hardware_q7/doorservice/services/verification/FirstRow.h"
 #include "hardware_q7/doorservice/services/verification/UsedSerials.h"
-#include "hardware_q7/doorservice/utility/ConnectionPool.h"
-#include "hardware_q7/doorservice/utility/DatabaseErrorText.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
-#include "platform/DbStatement.h"
 
-#include <exception>
 #include <vector>
 
 namespace Q7 {
 namespace {
 
-using platform::odbc::DatabaseError;
-
 // Read at every query, so that an edit counts from the next swipe.
 constexpr Setting<std::string> serialQuery{IniFile::local, "app1", "sql", ""};
 
-// The first column of the first row, every bind variable taking the number.
-std::string firstText(DbConnection& connection, std::string_view sql, std::string_view number) {
-    platform::odbc::Statement query{connection, sql};
-    const std::vector<platform::odbc::Value> values(query.variableCount(), std::string{number});
-    query.execute(values);
-    return query.fetch() ? query.text(0).value_or("") : "";
-}
-
 } // namespace
 
+// Every input of the query takes the number.
 std::string queryBusinessSerial(std::string_view number) {
-    const std::string sql = serialQuery.get();
-    DbConnection* const connection = getConnection(appDb, __FILE__, __LINE__);
-    if (connection == nullptr) {
-        serviceLog("错误：获取数据库连接失败！");
-        return {};
-    }
     std::string serial;
-    try {
-        serial = firstText(*connection, sql, number);
-    } catch (const DatabaseError& error) {
-        logDatabaseError(error, __FILE__, __LINE__);
-    } catch (...) {
-        serviceLog("错误：%s", "unknown exception");
-    }
-    try {
-        releaseConnection(connection, true, appDb);
-    } catch (const DatabaseError& error) {
-        logDatabaseError(error, __FILE__, __LINE__);
-    }
+    readFirstRow(
+        serialQuery.get(),
+        [&](const platform::odbc::Statement& query) {
+            return std::vector<platform::odbc::Value>(query.variableCount(), std::string{number});
+        },
+        [&](platform::odbc::Statement& row) { serial = row.text(0).value_or(""); });
     return serial;
 }
 

@@ -1,7 +1,6 @@
 #include "hardware_q7/doorservice/services/verification/ConditionChecks.h"
 
-#include "hardware_q7/doorservice/utility/ConnectionPool.h"
-#include "hardware_q7/doorservice/utility/DatabaseErrorText.h"
+#include "hardware_q7/doorservice/services/verification/FirstRow.h"
 #include "hardware_q7/doorservice/utility/DbSetting.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
@@ -9,11 +8,9 @@
 #include "hardware_q7/protocol/IdNumber.h"
 #include "host/TQString.h"
 #include "platform/Clock.h"
-#include "platform/DbStatement.h"
 
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -52,37 +49,17 @@ const std::string& manualInQuery() {
     return sql;
 }
 
-// Runs the query with `values` and, when it gives a row, hands the first to `read`. Without a connection, or on a
-// failure, nothing more is read; both are logged. The connection goes back with a commit on every path.
+// With the values as they are.
 template <class Read>
-void readFirstRow(const std::string& sql, const std::vector<Value>& values, Read read) {
-    const int index = appDb;
-    DbConnection* const connection = getConnection(index, __FILE__, __LINE__);
-    if (connection == nullptr) {
-        serviceLog("错误：获取数据库连接失败！\n");
-        return;
-    }
-    try {
-        Statement statement{*connection, sql};
-        statement.execute(values);
-        if (statement.fetch())
-            read(statement);
-    } catch (const platform::odbc::DatabaseError& error) {
-        logDatabaseError(error, __FILE__, __LINE__);
-    } catch (...) {
-        serviceLog("错误：%s", "unknown exception\n");
-    }
-    try {
-        releaseConnection(connection, true, index);
-    } catch (const platform::odbc::DatabaseError& error) {
-        logDatabaseError(error, __FILE__, __LINE__);
-    }
+void readFirstRowWith(const std::string& sql, const std::vector<Value>& values, Read read) {
+    readFirstRow(
+        sql, [&](const Statement& /*statement*/) { return values; }, read);
 }
 
 // The first column of the query's first row; 0 without a row.
 std::int64_t countOf(const std::string& sql, const std::vector<Value>& values) {
     std::int64_t count = 0;
-    readFirstRow(sql, values, [&](Statement& row) { count = row.integer(0).value_or(0); });
+    readFirstRowWith(sql, values, [&](Statement& row) { count = row.integer(0).value_or(0); });
     return count;
 }
 
@@ -115,7 +92,7 @@ bool insideReached(std::string_view kind, int span, int totalLimit) {
         return false;
     std::int64_t first = 0;
     std::int64_t second = 0;
-    readFirstRow(sql, {windowStart(span), std::string{kind}}, [&](Statement& row) {
+    readFirstRowWith(sql, {windowStart(span), std::string{kind}}, [&](Statement& row) {
         first = row.integer(0).value_or(0);
         second = row.integer(1).value_or(0);
     });
@@ -153,7 +130,7 @@ bool checkManualInAutoOut(const PassRecord& record) {
     if (sql.empty())
         return true;
     std::string openKind;
-    readFirstRow(sql, {record.cardNo}, [&](Statement& row) { openKind = row.text(0).value_or(""); });
+    readFirstRowWith(sql, {record.cardNo}, [&](Statement& row) { openKind = row.text(0).value_or(""); });
     return openKind == letInByHand;
 }
 
