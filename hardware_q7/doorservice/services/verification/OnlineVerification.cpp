@@ -24,16 +24,18 @@ const ReadOnce<int> onlineMode{IniFile::local, "common", "online-mode", 0};
 enum Mode { cardQuery = 0, cardPost = 1, holderPost = 2, holderAndPhotoPost = 3 };
 
 // Read at every request until the URL is set, and kept from then on.
+constexpr Setting<std::string> documentType{IniFile::local, "app5", "zjlx", "201"};
+constexpr Setting<std::string> organisationCode{IniFile::local, "app5", "jgdm", ""};
+constexpr Setting<std::string> signedUrlTemplate{IniFile::local, "app5", "online-url", ""};
+constexpr Setting<std::string> signingKey{IniFile::local, "app5", "key", ""}; // a secret: never logged or sent
+
 SignedRequestTexts signedRequestTexts() {
     static std::mutex lock;
     static std::optional<SignedRequestTexts> kept;
     const std::lock_guard guard{lock};
     if (kept)
         return *kept;
-    const auto text = [](std::string_view key, std::string_view fallback) {
-        return readSetting(IniFile::local, "app5", key, fallback);
-    };
-    SignedRequestTexts texts{text("zjlx", "201"), text("jgdm", ""), text("online-url", ""), text("key", "")};
+    SignedRequestTexts texts{documentType.get(), organisationCode.get(), signedUrlTemplate.get(), signingKey.get()};
     if (!texts.urlTemplate.empty())
         kept = texts;
     return texts;
