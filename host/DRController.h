@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,12 @@ struct DRController {
     std::string deviceType;
     std::vector<int> readerDoors; // for each reader, from reader 0 on, its door
     std::string readerInfo;       // for each reader the byte that the controller last reported, ";" between them
+    std::string number;           // the board text
+    std::string globalId;         // may be empty
+    bool reachable = true;
+    std::map<std::string, std::string> attributes; // "rightMode", "finger"
+
+    bool isDevReachable() const { return reachable; }
 
     // -1 for a reader that has no door.
     int getDoorByReader(int reader) const {

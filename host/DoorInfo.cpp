@@ -4,6 +4,19 @@
 #include "platform/IniCache.h"
 
 namespace host {
+namespace {
+
+// Only those that are set, so that a missing one reads as empty.
+std::map<std::string, std::string> attributesOf(const platform::IniDocument& document, std::string_view board) {
+    std::map<std::string, std::string> attributes;
+    for (const auto& [key, attribute] : {std::pair{"right-mode", "rightMode"}, std::pair{"finger", "finger"}}) {
+        if (const auto value = document.find(board, key))
+            attributes.emplace(attribute, std::string{*value});
+    }
+    return attributes;
+}
+
+} // namespace
 
 int DoorInfo::count() {
     return static_cast<int>(platform::readIni(file)->sectionCount());
@@ -24,6 +37,10 @@ std::optional<DRController> DoorInfo::getController(std::string_view board) cons
         .deviceType = text("device-type"),
         .readerDoors = TQString::GetIntList(text("reader-doors")),
         .readerInfo = readerInfo == readerInfoByBoard.end() ? "" : readerInfo->second,
+        .number = std::string{board},
+        .globalId = text("global-id"),
+        .reachable = document->find(board, "reachable").value_or("1") != "0",
+        .attributes = attributesOf(*document, board),
     };
 }
 

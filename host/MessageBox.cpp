@@ -14,11 +14,15 @@ std::atomic<bool> assumeYes = false;
 std::atomic<bool> lastQuestionDeclined = false;
 std::mutex terminalLock;
 
-bool userSaysYes(std::string_view question) {
+BoxAnswer askOnTerminal(std::string_view question, BoxType type) {
+    const bool offersCancel = type == BoxType::yesNoCancel;
     const std::lock_guard guard{terminalLock};
-    const std::string line = platform::askOnTerminal(std::string{question} + " [y/N] ").value_or("");
+    const std::string line =
+        platform::askOnTerminal(std::string{question} + (offersCancel ? " [y/N/c] " : " [y/N] ")).value_or("");
     const std::string answer = platform::toLowerAscii(platform::trimText(line));
-    return answer == "y" || answer == "yes";
+    if (answer == "y" || answer == "yes")
+        return BoxAnswer::yes;
+    return offersCancel && (answer == "c" || answer == "cancel") ? BoxAnswer::cancel : BoxAnswer::no;
 }
 
 } // namespace
@@ -29,9 +33,13 @@ BoxAnswer AllMessageBox(std::string_view text, BoxType type) {
             platform::writeError(std::string{text} + '\n');
         return BoxAnswer::ok;
     }
-    const bool isYes = assumeYes || userSaysYes(text);
-    lastQuestionDeclined = !isYes;
-    return isYes ? BoxAnswer::yes : BoxAnswer::no;
+    const BoxAnswer answer = assumeYes && type == BoxType::yesNo ? BoxAnswer::yes : askOnTerminal(text, type);
+    lastQuestionDeclined = answer != BoxAnswer::yes;
+    return answer;
+}
+
+void msgBoxAutoClose(std::string_view text, int /*milliseconds*/) {
+    AllMessageBox(text, BoxType::notice);
 }
 
 void setNoticesShown(bool shown) {

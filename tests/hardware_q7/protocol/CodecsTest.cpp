@@ -2,6 +2,7 @@
 #include "hardware_q7/protocol/CodeTables.h"
 #include "hardware_q7/protocol/ControllerRecord.h"
 #include "hardware_q7/protocol/ControllerTime.h"
+#include "hardware_q7/protocol/DeviceRightRecord.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestSite.h"
 
@@ -24,6 +25,34 @@ TEST(ControllerTime, PackedAndBcdFormsReadAsText) {
     EXPECT_EQ(packedDateTimeText(0x2A6F, 0x4B2F), "2021-03-15 09:25:30");
     EXPECT_EQ(packedDateTimeText(0xFF9F, 0xBF7D), "2127-12-31 23:59:58");
     EXPECT_EQ(bcdDateTimeText({0x24, 0x12, 0x09, 0x17, 0x05, 0x30, 0x06}), "2024-12-09 17:05:30");
+}
+
+TEST(ControllerTime, TimeTextsPackIntoTheWordsThatTheyFit) {
+    const std::map<std::string, PackedDateTime> cases{
+        {"2024-03-05 07:08:09", {0x3065, 0x3904}},
+        {"2025-12-31 23:59:59", {0x339F, 0xBF7D}},
+        {"2024-02-30 00:00:00", {0x3061, 0x0000}}, // carried over into March
+        {"1999-06-01 12:00:00", {0x0021, 0x0000}},
+        {"2130-01-01 00:00:00", {0xFF9F, 0xBF7D}},
+        {"2024-03-05", unreadableDateTime},
+        {"", unreadableDateTime},
+        {"abc", unreadableDateTime},
+    };
+    for (const auto& [text, packed] : cases)
+        EXPECT_EQ(packDateTimeText(text), packed) << text;
+}
+
+TEST(DeviceRightRecord, ZoneAndReadersSpreadOverTheirTwoPlaces) {
+    DeviceRightRecord record;
+    record.setFlags(0x80000001);
+    record.setZone(0x0105);
+    record.setReaders(0xAB'0000'0102);
+    EXPECT_EQ(hex(record.bytes()), "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 05 02 00 00 "
+                                   "81 00 00 80 01 00 00 ab");
+    EXPECT_EQ(record.zone(), 0x0105);
+    EXPECT_EQ(record.readers(), 0xAB'0000'0102U);
+    record.setName("0123456789");
+    EXPECT_EQ(asText(record.bytes().subspan(8, 8)), "01234567");
 }
 
 TEST(ControllerTime, NowIsLocalTimeAndSundayIsZero) {
