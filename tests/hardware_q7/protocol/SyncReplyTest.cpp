@@ -38,8 +38,8 @@ TEST(SyncReply, HoldsAtMostThirtyAndNothingForNone) {
 }
 
 TEST(SyncReply, AnOperationOutsideOneToFourIsAWrite) {
-    const std::vector<std::pair<std::int64_t, int>> cases{{1, 1}, {2, 2}, {3, 3}, {4, 4}, {0, 1}, {5, 1}, {9, 1},
-                                                          {-2, 1}};
+    const std::vector<std::pair<std::int64_t, int>> cases{{1, 1}, {2, 2}, {3, 3}, {4, 4},
+                                                          {0, 1}, {5, 1}, {9, 1}, {-2, 1}};
     for (const auto& [sequence, operation] : cases)
         EXPECT_EQ(syncOperation(sequence), operation) << sequence;
 }

@@ -16,7 +16,7 @@ struct RightParsing {
 };
 
 struct SyncBatch {
-    std::vector<SyncReplyItem> rights; // at most maxSyncReplyItems
+    std::vector<SyncReplyItem> rights;       // at most maxSyncReplyItems
     std::vector<std::string> batchLines;     // the lines of `rights`, in file order
     std::vector<std::string> remainingLines; // the readable and unread lines behind the batch, in file order
     std::vector<std::string> rejectedLines;  // lines without a card; they do not count towards the batch

@@ -34,8 +34,7 @@ std::int64_t nowSeconds() {
 }
 
 RightParsing rightParsing() {
-    return {force3byteCard.get() != 0,
-            {static_cast<std::uint32_t>(cardScrambleCode.get()), &scrambleTable()}};
+    return {force3byteCard.get() != 0, {static_cast<std::uint32_t>(cardScrambleCode.get()), &scrambleTable()}};
 }
 
 // The serial in field 0, when the text has enough fields and the serial may name files.

@@ -47,7 +47,7 @@ private:
     // The state of a controller while a batch of it is in memory or was handed out. Dropped once neither holds.
     struct SyncEntry {
         SyncBatch batch;
-        std::uint64_t loadedSize = 0; // of the processing file, when the batch was read from it
+        std::uint64_t loadedSize = 0;   // of the processing file, when the batch was read from it
         std::int64_t lastReplyTime = 0; // in seconds; 0 for none since the last result
     };
 

@@ -89,8 +89,8 @@ protected:
     std::vector<std::string> histories() const {
         std::vector<std::string> texts;
         for (int start = 0; start < starts; ++start)
-            texts.push_back(site.read(utf8(u8"权限同步/app2生成历史/") +
-                                      platform::formatText("202403090705%02d.txt", 30 + start)));
+            texts.push_back(
+                site.read(utf8(u8"权限同步/app2生成历史/") + platform::formatText("202403090705%02d.txt", 30 + start)));
         return texts;
     }
 

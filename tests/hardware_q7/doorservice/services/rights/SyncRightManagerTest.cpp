@@ -8,9 +8,9 @@
 
 #include <gmock/gmock.h>
 
-#include <sys/stat.h>
-
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace Q7 {
 namespace {
@@ -20,9 +20,10 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 std::string addLine(int card, int sequence = 1) {
-    return platform::formatText("【序号=%d;卡号=%d;生效时间=2024-01-01 00:00:00;失效时间=2025-12-31 23:59:59;时段=0;读头=255;"
-                                "次数余额=0;位置=未知;类型=0;反潜回=0;包裹=0;欠费=0;用户标志1=0;用户标志2=0;用户标志3=0;】",
-                                sequence, card);
+    return platform::formatText(
+        "【序号=%d;卡号=%d;生效时间=2024-01-01 00:00:00;失效时间=2025-12-31 23:59:59;时段=0;读头=255;"
+        "次数余额=0;位置=未知;类型=0;反潜回=0;包裹=0;欠费=0;用户标志1=0;用户标志2=0;用户标志3=0;】",
+        sequence, card);
 }
 
 // As the driver writes them.
@@ -66,7 +67,8 @@ protected:
     static void at(int seconds) { platform::setClock(test::saturdayMorning + std::chrono::seconds{seconds}); }
 
     void queue(const std::string& lines) const {
-        const auto file = platform::OutputFile::open(platform::pathText(pendingPath), platform::WriteMode::appendBinary);
+        const auto file =
+            platform::OutputFile::open(platform::pathText(pendingPath), platform::WriteMode::appendBinary);
         ASSERT_TRUE(file && file->write(lines));
     }
 
@@ -81,8 +83,9 @@ protected:
             for (const auto& entry : std::filesystem::directory_iterator{folder / "log"})
                 names.push_back(entry.path().filename());
         }
-        std::ranges::sort(names, [](const auto& a, const auto& b) { return a.native().size() < b.native().size() ||
-                                                                           (a.native().size() == b.native().size() && a < b); });
+        std::ranges::sort(names, [](const auto& a, const auto& b) {
+            return a.native().size() < b.native().size() || (a.native().size() == b.native().size() && a < b);
+        });
         std::vector<std::string> logs;
         for (const auto& name : names)
             logs.push_back(name.native() + ":" + site.read(folder / "log" / name));
@@ -183,7 +186,8 @@ TEST_F(SyncRights, UnreadableLinesAreLoggedOnceAsFailuresAndLeaveTheFile) {
     EXPECT_EQ(manager.handleSyncRequest(request).code, -1);
     EXPECT_EQ(logCount("本次同步权限没有数据或者出现错误\r\n"), 1);
     EXPECT_EQ(processing(), "");
-    EXPECT_THAT(syncLogs(), ElementsAre(utf8(u8"S1-日志20240309070530.txt:") + "同步操作失败，数据=garbage\r\n"
+    EXPECT_THAT(syncLogs(), ElementsAre(utf8(u8"S1-日志20240309070530.txt:") +
+                                        "同步操作失败，数据=garbage\r\n"
                                         "同步操作失败，数据=【序号=1;】\r\n同步操作失败，数据=卡号=5;\r\n"));
     EXPECT_EQ(manager.handleSyncRequest(request).code, 0);
     EXPECT_EQ(syncLogs().size(), 1U);
@@ -196,10 +200,10 @@ TEST_F(SyncRights, EachStoredBatchHasALogOfItsOwnAlsoWithinOneSecond) {
     queue(linesFor(2, 2));
     manager.handleSyncRequest(request);
     EXPECT_EQ(manager.handleSyncResult(stored), 0);
-    EXPECT_THAT(syncLogs(), ElementsAre(utf8(u8"S1-日志20240309070530.txt:") + "同步操作失败，数据=bad\r\n" +
-                                            "同步操作成功，数据=" + addLine(1) + "\r\n",
-                                        utf8(u8"S1-日志20240309070530-2.txt:") + "同步操作成功，数据=" + addLine(2) +
-                                            "\r\n"));
+    EXPECT_THAT(syncLogs(),
+                ElementsAre(utf8(u8"S1-日志20240309070530.txt:") + "同步操作失败，数据=bad\r\n" +
+                                "同步操作成功，数据=" + addLine(1) + "\r\n",
+                            utf8(u8"S1-日志20240309070530-2.txt:") + "同步操作成功，数据=" + addLine(2) + "\r\n"));
 }
 
 TEST_F(SyncRights, ASerialThatIsNoPlainNameIsABadRequest) {
