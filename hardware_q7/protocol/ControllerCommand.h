@@ -10,9 +10,14 @@ enum class ControllerCommand : std::uint8_t {
     openDoor = 0x10, // also sets a door's control mode and open duration
     writeRight = 0x12,
     deleteRight = 0x14,
+    clearRights = 0x18,
     switchMode = 0x1A, // only as a LegacyFrame
     setTime = 0x26,
+    writeFinger = 0x2A,
+    deleteFinger = 0x2C,
+    clearFingers = 0x2E,
     readRecord = 0x30,
+    readRight = 0x34,
     clearRecords = 0x40,
     confirmMessage = 0x44,
     acknowledgeSwipe = 0x4A,
