@@ -159,9 +159,7 @@ int CDoorQ7::writeRightSyncFile(const std::string& key, const std::string& line)
         logFailure("控制器标识不能作为权限同步文件名，权限同步行未写入");
         return -1;
     }
-    platform::createFolder(rightSyncFolder);
-    const auto file = platform::OutputFile::open(pendingRightsFile(key), platform::WriteMode::appendText);
-    return file && file->write(line) ? 0 : -1;
+    return appendPendingRights(key, line) ? 0 : -1;
 }
 
 int CDoorQ7::keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,

@@ -38,7 +38,7 @@ int writeNewTextFile(const std::string& stem, std::string_view text) {
         if (file || !platform::fileExists(name))
             break;
     }
-    serviceLog("写文本文件数据失败，文件名=%s.txt", stem.c_str());
+    serviceLog("写文本文件数据失败，文件名=%s.txt\n", stem.c_str());
     return -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "platform/SharedFile.h"
 
 namespace Q7 {
 namespace {
@@ -18,6 +19,15 @@ std::string pendingRightsFile(std::string_view serial) {
 
 std::string processingRightsFile(std::string_view serial) {
     return rightSyncFile(serial, "-处理中.txt");
+}
+
+bool appendPendingRights(std::string_view key, std::string_view lines) {
+    platform::createFolder(rightSyncFolder);
+    return platform::appendToSharedFile(pendingRightsFile(key), lines);
+}
+
+bool takeOverPendingRights(std::string_view key) {
+    return platform::takeOverSharedFile(pendingRightsFile(key), processingRightsFile(key));
 }
 
 bool areRightsWaiting(std::string_view serial) {

@@ -6,9 +6,8 @@
 // Where a controller's queued right lines wait: under .\权限同步\, in two files named by the controller's key (its
 // global id, or its board text when it has none), which is the serial that the controller gives when it asks.
 //
-// Writers append each line with one write() to a file opened with O_APPEND, and never rewrite a pending file. The
-// service takes a pending file over by renaming it to the processing name, and makes a new pending file only with
-// O_CREAT | O_EXCL, so that no line appended meanwhile, by this process or another, is lost.
+// Writers only append to a pending file, and the service takes it over by renaming it to the processing name. Both
+// go through platform/SharedFile.h, so that no line appended meanwhile, by this process or another, is lost.
 namespace Q7 {
 
 inline constexpr std::string_view rightSyncFolder = ".\\权限同步";
@@ -16,6 +15,13 @@ inline constexpr std::string_view rightSyncFolder = ".\\权限同步";
 // For a key that is a plain name (platform::isPlainName).
 std::string pendingRightsFile(std::string_view serial);
 std::string processingRightsFile(std::string_view serial);
+
+// Appends the lines, each ended by "\n", to the key's pending file, making the folder when it is missing. False when
+// they could not be written.
+bool appendPendingRights(std::string_view key, std::string_view lines);
+
+// Moves the pending file to the processing name and leaves an empty pending file. False when nothing was moved.
+bool takeOverPendingRights(std::string_view key);
 
 // Whether the controller's pending or processing file holds anything. Never for a serial that is no plain name.
 bool areRightsWaiting(std::string_view serial);

@@ -13,7 +13,7 @@ namespace Q7 {
 std::set<std::string> cardNumbersOf(std::string_view listText);
 
 // A delete line for each card of `before` that `after` lacks, then an add line for each card of `after` that
-// `before` lacks, each group in the cards' text order. The rights run from 2000 to the end of 2099.
+// `before` lacks, each group in the cards' text order. An added right runs from 2000 to the end of 2099.
 std::string app2SyncLines(const std::set<std::string>& before, const std::set<std::string>& after);
 
 } // namespace Q7

@@ -31,15 +31,21 @@ const Setting<std::string> app2GlobalIds{IniFile::local, "app2", "globalids", ""
 
 // What the setting can hold.
 constexpr std::size_t maxIdListSize = 10'239;
+// Far beyond any controller's id, and short enough to name a file.
+constexpr std::size_t maxIdSize = 64;
 
 const std::string listFile = "一次性网络白名单.txt";
 const std::string previousListFile = "一次性网络白名单.bak";
 const std::string downloadFile = "一次性网络白名单.download";
 
+bool isUsableId(std::string_view id) {
+    return id.size() <= maxIdSize && platform::isPlainIniValue(id);
+}
+
 std::vector<std::string> idsOf(std::string_view list) {
     std::vector<std::string> ids;
     for (const std::string_view item : platform::split(list, ";")) {
-        if (const std::string_view id = platform::trimText(item); platform::isPlainIniValue(id))
+        if (const std::string_view id = platform::trimText(item); isUsableId(id))
             ids.emplace_back(id);
     }
     return ids;
@@ -57,8 +63,12 @@ bool queueForControllers(const std::string& lines) {
         return true;
     platform::createFolder(rightSyncFolder);
     bool isQueued = true;
-    for (const std::string& id : idsOf(app2GlobalIds.get()))
-        isQueued = writeTextFileData(pendingRightsFile(id), lines, WriteMode::appendText) == 0 && isQueued;
+    for (const std::string& id : idsOf(app2GlobalIds.get())) {
+        if (!appendPendingRights(id, lines)) {
+            serviceLog("写文本文件数据失败，文件名=%s\n", pendingRightsFile(id).c_str());
+            isQueued = false;
+        }
+    }
     return isQueued;
 }
 
@@ -67,8 +77,12 @@ void keepDownload(const std::string& list) {
     const bool isFirst = !platform::fileExists(listFile);
     if (isFirst)
         platform::removeFile(previousListFile);
-    if (isFirst || platform::replaceFile(previousListFile, list))
+    if (isFirst || platform::replaceFile(previousListFile, list)) {
         platform::renameFile(downloadFile, listFile);
+        return;
+    }
+    // The next start compares with this list again, and queues the same lines once more.
+    serviceLog("写文本文件数据失败，文件名=%s\n", previousListFile.c_str());
 }
 
 } // namespace
@@ -127,8 +141,9 @@ void addApp2GlobalId(std::string_view reportText) {
     const std::string_view id = platform::trimText(announced);
     if (id.empty() || ids.contains(id))
         return;
-    if (!platform::isPlainIniValue(id)) {
-        serviceLog("app2：连接检查的设备全局编号无效，未记入\n");
+    if (!isUsableId(id)) {
+        if (appId == app2)
+            serviceLog("app2：连接检查的设备全局编号无效，未记入\n");
         return;
     }
 
@@ -137,7 +152,8 @@ void addApp2GlobalId(std::string_view reportText) {
     for (const std::string& known : ids)
         list += known + ";";
     if (list.size() > maxIdListSize) {
-        serviceLog("app2：设备全局编号列表已满，%s未记入\n", added->c_str());
+        if (appId == app2)
+            serviceLog("app2：设备全局编号列表已满，%s未记入\n", added->c_str());
         ids.erase(added);
         return;
     }

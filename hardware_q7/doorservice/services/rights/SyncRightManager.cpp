@@ -52,13 +52,6 @@ std::optional<std::string> contentOf(const std::string& path) {
     return platform::readFile(path);
 }
 
-// Moves the pending lines to the processing name. A writer that appends meanwhile reaches one file or the other,
-// and a pending file that a writer has made since the rename is left as it is.
-void takeOverPending(const std::string& serial) {
-    if (platform::renameFile(pendingRightsFile(serial), processingRightsFile(serial)))
-        std::ignore = platform::OutputFile::open(pendingRightsFile(serial), WriteMode::newText);
-}
-
 std::string withCrLf(std::string_view text) {
     return platform::replaceAll(text, "\n", "\r\n");
 }
@@ -118,7 +111,7 @@ SyncRightManager::Load SyncRightManager::loadPendingRights(const std::string& se
     auto content = contentOf(processing);
     const bool moves = content && content->empty() && platform::fileSize(pendingRightsFile(serial)) > 0;
     if (moves) {
-        takeOverPending(serial);
+        takeOverPendingRights(serial);
         content = contentOf(processing);
     }
     if (!content) {

@@ -16,10 +16,10 @@
 //   log\<serial>-日志<%Y%m%d%H%M%S>.txt, or with "-2", "-3", ... before ".txt" for a later log of the same second:
 //                         what became of each line of one stored batch
 //
-// The pending file is taken over by renaming it to the processing name; a new, empty pending file is made only where
-// no writer has made one meanwhile. A writer that opened the pending file before the rename writes into the
-// processing file, perhaps after it was read: a rewrite of the processing file keeps whatever stands behind the
-// bytes that its batch was read from. The processing file is only ever replaced whole, by write, sync and rename.
+// The pending file is taken over by renaming it to the processing name under the file's lock, which every writer
+// holds while it appends (RightSyncFiles.h), so an append lands before the rename or in the new pending file. Should
+// anything stand behind the bytes that a batch was read from, a rewrite of the processing file keeps it. The
+// processing file is only ever replaced whole, by write, sync and rename.
 //
 // One lock guards everything and is held for the whole of each call, which any thread may make; it is taken before
 // the run log's.

@@ -18,10 +18,10 @@ using testing::HasSubstr;
 using testing::Not;
 
 std::string app2Line(int sequence, const std::string& card) {
-    return platform::formatText("【序号=%d;卡号=%s;生效时间=2000-01-01 00:00:00;失效时间=2099-12-31 23:59:59;时段=0;"
+    return platform::formatText("【序号=%d;卡号=%s;生效时间=2000-01-01 00:00:00;失效时间=%s;时段=0;"
                                 "读头=255;次数余额=65535;位置=未知;类型=0;反潜回=0;包裹=0;欠费=0;用户标志1=0;"
                                 "用户标志2=0;用户标志3=0;】\n",
-                                sequence, card.c_str());
+                                sequence, card.c_str(), sequence == 1 ? "2099-12-31 23:59:59" : "2020-01-01 00:00:00");
 }
 
 std::string added(const std::string& card) {
@@ -172,8 +172,14 @@ TEST_F(App2, NothingHappensWithoutTheApplicationOrItsMachineCode) {
 
 class App2GlobalIds : public testing::Test {
 protected:
-    App2GlobalIds() { openLogFile("run.log"); }
-    ~App2GlobalIds() override { closeLogFile(); }
+    App2GlobalIds() {
+        appId = 2;
+        openLogFile("run.log");
+    }
+    ~App2GlobalIds() override {
+        closeLogFile();
+        appId = 0;
+    }
 
     std::string config() const { return site.read("config.ini"); }
     int logCount(std::string_view text) const { return test::countOf(text, site.read("run.log")); }
@@ -194,10 +200,18 @@ TEST_F(App2GlobalIds, EachAnnouncedIdIsKeptOnceInTextOrder) {
 
 TEST_F(App2GlobalIds, AnIdThatCouldChangeTheFileOrNameAnotherIsRefused) {
     site.write("config.ini", "[app2]\nglobalIds=B07;\n");
-    for (const char* id : {"a;b", "a=b", "[x]", "x]", "a/b", "..", "a\tb", "a\\b"})
-        addApp2GlobalId(std::string{"x|||||"} + id);
+    const std::string tooLong(65, 'A');
+    for (const std::string id : {"a;b", "a=b", "[x]", "x]", "a/b", "..", "a\tb", "a\\b", tooLong.c_str()})
+        addApp2GlobalId("x|||||" + id);
     EXPECT_EQ(config(), "[app2]\nglobalIds=B07;\n");
-    EXPECT_EQ(logCount("app2：连接检查的设备全局编号无效，未记入\r\n"), 8);
+    EXPECT_EQ(logCount("app2：连接检查的设备全局编号无效，未记入\r\n"), 9);
+
+    // Where application 2 is not in use, such controllers fill no log.
+    appId = 0;
+    addApp2GlobalId("x|||||a;b");
+    EXPECT_EQ(logCount("app2：连接检查的设备全局编号无效，未记入\r\n"), 9);
+    addApp2GlobalId("x|||||" + std::string(64, 'A'));
+    EXPECT_THAT(config(), HasSubstr(std::string(64, 'A') + ";"));
 }
 
 TEST_F(App2GlobalIds, TheListStopsGrowingAtWhatTheSettingHolds) {
