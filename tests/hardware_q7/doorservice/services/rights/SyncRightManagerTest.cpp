@@ -1,6 +1,7 @@
 #include "hardware_q7/doorservice/services/rights/SyncRightManager.h"
 
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/SiteKeys.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "tests/support/Frames.h"
@@ -179,6 +180,15 @@ TEST_F(SyncRights, EachRightGoesOutWithItsOperationAndCardAsConfigured) {
     EXPECT_EQ(test::hex(Bytes{reply}.subspan(52, 4)), "dd 01 03 01");
     EXPECT_EQ(test::hex(Bytes{reply}.subspan(84, 4)), "dd 04 03 02");
     EXPECT_THAT(cardsOf(reply), ElementsAre(7, 8, 1));
+}
+
+TEST_F(SyncRights, TheSitesCodeScramblesBothCardWords) {
+    site.write("config.ini", "[options]\ncode=5\n");
+    site.write(processingPath, addLine(7, 1) + "\n");
+    const OwnedBytes reply = manager.handleSyncRequest(request).reply;
+    ASSERT_EQ(reply.size(), 20U + 32);
+    EXPECT_EQ(ByteReader{reply}.u32le(24), scrambleWord(0, 5, scrambleTable()));
+    EXPECT_EQ(ByteReader{reply}.u32le(28), scrambleWord(7, 5, scrambleTable()));
 }
 
 TEST_F(SyncRights, UnreadableLinesAreLoggedOnceAsFailuresAndLeaveTheFile) {
