@@ -101,6 +101,11 @@ public:
     virtual int playSound(const std::string& board, const std::string& sound, const Attributes& attributes,
                           ICommunicator* comm) = 0;
 
+    // "fullMode" with "start", "stop" or "commit" runs a full upload of the controller's rights; "callCmd" sends
+    // `value` as a text command. `text` and `number` are not read.
+    virtual int setOption(const std::string& board, const std::string& name, const std::string& value,
+                          const std::string& text, int number, ICommunicator* comm) = 0;
+
 protected:
     // Null when there is no default either.
     ICommunicator* givenOrDefault(ICommunicator* comm) const { return comm ? comm : defaultCommunicator; }

@@ -10,10 +10,12 @@ enum class ControllerCommand : std::uint8_t {
     openDoor = 0x10, // also sets a door's control mode and open duration
     writeRight = 0x12,
     deleteRight = 0x14,
+    uploadBlock = 0x22, // of a right-store image
     switchMode = 0x1A, // only as a LegacyFrame
     setTime = 0x26,
     readRecord = 0x30,
     clearRecords = 0x40,
+    restart = 0x42,
     confirmMessage = 0x44,
     acknowledgeSwipe = 0x4A,
     playSound = 0x52,
