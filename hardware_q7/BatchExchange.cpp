@@ -44,9 +44,9 @@ RightStoreImage* preparedImageOf(const std::string& serial) {
 
 std::string placementLine(const Placement& placed, const DeviceRightRecord& right, const StoreInfo& info) {
     const CardWords card = right.card();
-    return platform::formatText("hash-val=%u,hash=%03u,high=%010u,low=%010u,storeId=%d,address=0x%08X\n",
-                                placed.hash, info.flashRightSectors > 0 ? placed.hash % info.flashRightSectors : 0,
-                                card.high, card.low, static_cast<int>(placed.area), placed.address);
+    return platform::formatText("hash-val=%u,hash=%03u,high=%010u,low=%010u,storeId=%d,address=0x%08X\n", placed.hash,
+                                info.flashRightSectors > 0 ? placed.hash % info.flashRightSectors : 0, card.high,
+                                card.low, static_cast<int>(placed.area), placed.address);
 }
 
 int saveImages(const std::string& serial) {
@@ -88,8 +88,8 @@ void giveBlock(ExchangeMaps& maps, const std::string& serial) {
         maps.blocks["data"] = {};
         return;
     }
-    const std::size_t tested = !isEeprom && offset % StoreInfo::sectorSize == 0 ? StoreInfo::sectorSize
-                                                                                : StoreInfo::blockSize;
+    const std::size_t tested =
+        !isEeprom && offset % StoreInfo::sectorSize == 0 ? StoreInfo::sectorSize : StoreInfo::blockSize;
     maps.blocks["data"] =
         image->blockHasRights(isEeprom, offset, tested) ? bytes.subspan(offset, StoreInfo::blockSize) : Bytes{};
 }
@@ -150,7 +150,8 @@ int CDoorQ7::prepareBatch(const std::string& serial, const std::string& address)
         return -1;
     }
 
-    switch (image->prepare(config, runInfo, storeLayout::recordSize(), storeLayout::lastTankStartBlock())) {
+    const auto mode = static_cast<std::uint32_t>(storeLayout::rightMode());
+    switch (image->prepare(config, runInfo, storeLayout::recordSize(), storeLayout::lastTankStartBlock(), mode)) {
     case PrepareResult::prepared:
         storeLayout::setLastTankStartBlock(image->info().tankStartBlock());
         return 0;
@@ -176,9 +177,9 @@ int CDoorQ7::placeRight(const ExchangeMaps& maps, const std::string& serial) {
         debugPrint("testRightMask called with invalid parameter, index=%d", placed.invalidSlot);
     if (placed.area == StoreArea::none) {
         const CardWords card = right.card();
-        host::TQLogPool::write(host::LogLevel::error,
-                               platform::formatText("failed to append right, snId=%s, cardId=%u,%u", serial.c_str(),
-                                                    card.high, card.low));
+        host::TQLogPool::write(
+            host::LogLevel::error,
+            platform::formatText("failed to append right, snId=%s, cardId=%u,%u", serial.c_str(), card.high, card.low));
     }
     if (debugEnabled)
         writeTextFile(placementLine(placed, right, image->info()), uploadFiles::placementLog(serial));

@@ -55,18 +55,20 @@ std::array<std::uint8_t, DeviceRightRecord::size> encodeRight(std::uint32_t righ
 RightStoreImage::RightStoreImage() : eepromBytes(eepromSize), flashBytes(flashSize, erased) {}
 
 PrepareResult RightStoreImage::prepare(Bytes config, Bytes runInfoBytes, unsigned recordSize,
-                                       unsigned previousTankStartBlock) {
+                                       unsigned previousTankStartBlock, std::uint32_t shortRunInfoMode) {
     const OwnedBytes configBlock = sized(config, StoreFields::configSize);
     const OwnedBytes info = sized(runInfoBytes, StoreFields::runInfoSize);
     const ByteReader given{info};
+    const std::uint32_t form =
+        runInfoBytes.size() >= StoreFields::rightModeAt + 4 ? given.u32le(StoreFields::rightModeAt) : shortRunInfoMode;
 
     const std::lock_guard guard{lock};
     const auto computed = computeStoreInfo(storageTypeOf(configBlock[StoreFields::storageTypeAt]), recordSize,
                                            (given.u8(StoreFields::storeFlagsAt) & StoreFields::flashBucketsFlag) != 0,
                                            previousTankStartBlock);
-    const PrepareResult result = !computed ? PrepareResult::unknownStorageType
-                                 : !hasRecordForm(given.u32le(StoreFields::rightModeAt)) ? PrepareResult::noRecordForm
-                                                                                         : PrepareResult::prepared;
+    const PrepareResult result = !computed              ? PrepareResult::unknownStorageType
+                                 : !hasRecordForm(form) ? PrepareResult::noRecordForm
+                                                        : PrepareResult::prepared;
     if (result != PrepareResult::prepared) {
         layout.reset();
         return result;
@@ -80,6 +82,7 @@ PrepareResult RightStoreImage::prepare(Bytes config, Bytes runInfoBytes, unsigne
     eeprom.bytes(StoreFields::runInfoAt, info);
 
     layout = computed;
+    recordForm = form;
     writeRunInfoFields();
     runInfoWriter().u32le(StoreFields::rightCountAt, 0);
     counts = {};
@@ -234,7 +237,7 @@ Placement RightStoreImage::append(const DeviceRightRecord& right) {
         ++counts.failed;
         return placement;
     }
-    const auto slot = encodeRight(runInfoReader().u32le(StoreFields::rightModeAt), right);
+    const auto slot = encodeRight(recordForm, right);
     const Bytes encoded = Bytes{slot.data(), layout->recordSize};
     const std::uint32_t buckets = layout->flashRightSectors;
     placement.bucket = buckets > 0 ? placement.hash % buckets : 0;
@@ -269,14 +272,16 @@ bool RightStoreImage::anySlotTaken(std::size_t offset, std::size_t length, std::
                                    std::size_t regionEnd, std::size_t unitSize, std::uint32_t firstSlot) const {
     const std::size_t size = layout->recordSize;
     const std::size_t per = unitSize / size;
-    for (std::size_t step = 0; step <= length + size - 1; step += size) {
-        const std::size_t at = offset + step;
-        if (at < regionStart || at >= regionEnd)
-            continue;
+    const std::size_t end = std::min(offset + length, regionEnd);
+    for (std::size_t at = std::max(offset, regionStart); at < end;) {
         const std::size_t unit = (at - regionStart) / unitSize;
-        const std::size_t inUnit = (at - regionStart) % unitSize / size;
-        if (inUnit < per && isTaken(static_cast<std::uint32_t>(firstSlot + unit * per + inUnit), nullptr))
-            return true;
+        const std::size_t unitStart = regionStart + unit * unitSize;
+        const std::size_t unitEnd = std::min(unitStart + unitSize, end);
+        const std::size_t last = std::min((unitEnd - 1 - unitStart) / size, per - 1);
+        for (std::size_t slot = (at - unitStart) / size; slot <= last; ++slot)
+            if (isTaken(static_cast<std::uint32_t>(firstSlot + unit * per + slot), nullptr))
+                return true;
+        at = unitStart + unitSize;
     }
     return false;
 }

@@ -73,9 +73,11 @@ public:
     RightStoreImage();
 
     // Lays the image out anew from the controller's configuration block and run information, with slots of
-    // `recordSize` bytes, and sets the right count to 0. A storage type without sizes, or a right mode of the run
-    // information without a record form, discards the image instead.
-    PrepareResult prepare(Bytes config, Bytes runInfo, unsigned recordSize, unsigned previousTankStartBlock);
+    // `recordSize` bytes, and sets the right count to 0. Slots take the record form of the run information's right
+    // mode, or of `shortRunInfoMode` when the run information ends before its right mode. A storage type without
+    // sizes, or a right mode without a record form, discards the image instead.
+    PrepareResult prepare(Bytes config, Bytes runInfo, unsigned recordSize, unsigned previousTankStartBlock,
+                          std::uint32_t shortRunInfoMode);
 
     // Until the next preparation there is nothing to place or send.
     void discard();
@@ -107,6 +109,8 @@ private:
     std::int64_t firstFree(std::uint32_t first, std::uint32_t count, int* invalidSlot) const;
     std::int64_t placeInBucket(std::uint32_t bucket, int* invalidSlot);
     std::int64_t placeInTank(std::uint32_t hash, int* invalidSlot);
+    // Whether a slot that overlaps the range is taken, in a region of units that each hold their slots from their
+    // start, numbered on from `firstSlot`.
     bool anySlotTaken(std::size_t offset, std::size_t length, std::size_t regionStart, std::size_t regionEnd,
                       std::size_t unitSize, std::uint32_t firstSlot) const;
     void writeRunInfoFields();
@@ -117,6 +121,7 @@ private:
     OwnedBytes eepromBytes;
     OwnedBytes flashBytes;
     std::optional<StoreInfo> layout;
+    std::uint32_t recordForm = 0; // a right mode
     StoreStatistics counts;
     // Slots are taken in order inside a bucket or a tank and freed only by a preparation, so these say where the
     // search for a free one starts, and a placement costs the same however full the store is.

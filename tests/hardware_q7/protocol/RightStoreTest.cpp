@@ -31,7 +31,7 @@ Controller controller(int storageType, std::uint8_t rightMode = 2, bool buckets 
 
 PrepareResult prepare(RightStoreImage& image, const Controller& from, unsigned recordSize = 28,
                       unsigned previousTankStart = 0) {
-    return image.prepare(from.config, from.runInfo, recordSize, previousTankStart);
+    return image.prepare(from.config, from.runInfo, recordSize, previousTankStart, 0);
 }
 
 DeviceRightRecord right(std::uint32_t cardLow, std::uint32_t cardHigh = 0) {
@@ -135,6 +135,17 @@ TEST(RightStore, WithoutSizesOrARecordFormThePreparationDiscardsTheImage) {
     RightStoreImage image;
     EXPECT_EQ(prepare(image, controller(3)), PrepareResult::unknownStorageType);
     EXPECT_EQ(prepare(image, controller(0, 0)), PrepareResult::noRecordForm);
+}
+
+TEST(RightStore, ARunInformationWithoutItsRightModeTakesTheGivenOne) {
+    Controller shortOne = controller(0, 3);
+    shortOne.runInfo.resize(867);
+    RightStoreImage image;
+    EXPECT_EQ(image.prepare(shortOne.config, shortOne.runInfo, 28, 0, 0), PrepareResult::noRecordForm);
+    ASSERT_EQ(image.prepare(shortOne.config, shortOne.runInfo, 28, 0, 2), PrepareResult::prepared);
+    const Placement placed = image.append(right(9));
+    ASSERT_EQ(placed.area, StoreArea::eeprom) << "without its store flags the controller uses no buckets";
+    EXPECT_TRUE(std::ranges::equal(image.eeprom().subspan(placed.address, 28), stored(9)));
 }
 
 TEST(RightStore, ARightGoesToItsBucketAndOnceThatIsFullToATank) {
