@@ -75,12 +75,17 @@ void giveBlockRanges(ExchangeMaps& maps) {
 }
 
 // A FLASH sector's first block is sent when anything in the sector holds rights; the erased sectors stay as they are.
+// Without a prepared image a block is asked for once for each of the 33,280 blocks, so that goes unlogged.
 void giveBlock(ExchangeMaps& maps, const std::string& serial) {
-    const RightStoreImage* const image = preparedImageOf(serial);
     const int type = maps.integers["type"];
     const int block = maps.integers["block"];
-    if (!image || (type != 1 && type != 2))
+    if (type != 1 && type != 2)
         return;
+    const RightStoreImage* const image = platform::isPlainName(serial) ? &rightStoreOf(serial) : nullptr;
+    if (!image || !image->isPrepared()) {
+        maps.blocks["data"] = {};
+        return;
+    }
     const bool isEeprom = type == 1;
     const Bytes bytes = isEeprom ? image->eeprom() : image->flash();
     const std::size_t offset = static_cast<std::size_t>(block) * StoreInfo::blockSize;
