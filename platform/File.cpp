@@ -45,11 +45,12 @@ bool syncFolder(const std::filesystem::path& file) {
 
 std::optional<OutputFile> OutputFile::open(std::string_view path, WriteMode mode) {
     const bool appends = mode == WriteMode::appendText || mode == WriteMode::appendBinary;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (appends ? O_APPEND : O_TRUNC);
-    FileDescriptor descriptor{::open(nativePath(path).c_str(), flags, 0666)};
+    const int creation = mode == WriteMode::newText ? O_EXCL : appends ? O_APPEND : O_TRUNC;
+    FileDescriptor descriptor{::open(nativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | creation, 0666)};
     if (!descriptor.isOpen())
         return std::nullopt;
-    return OutputFile{std::move(descriptor), mode == WriteMode::replaceText || mode == WriteMode::appendText};
+    const bool isText = mode == WriteMode::replaceText || mode == WriteMode::appendText || mode == WriteMode::newText;
+    return OutputFile{std::move(descriptor), isText};
 }
 
 bool OutputFile::write(std::string_view bytes) const {

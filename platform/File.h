@@ -10,8 +10,9 @@
 // Every path here is in the module's form; see Path.h.
 namespace platform {
 
-// In the text modes each line feed is written as CR LF.
-enum class WriteMode { replaceBinary, replaceText, appendText, appendBinary };
+// In the text modes each line feed is written as CR LF. `newText` opens only a file that it makes itself, so that it
+// never truncates one that another writer has just made.
+enum class WriteMode { replaceBinary, replaceText, appendText, appendBinary, newText };
 
 // A file open for writing. Nothing is buffered: what `write` has accepted survives a kill of the process.
 class OutputFile {

@@ -75,6 +75,10 @@ bool canBeWritten(std::string_view section, std::string_view key, std::string_vi
 
 } // namespace
 
+bool isPlainIniValue(std::string_view text) {
+    return isPlainName(text) && !holdsAnyOf(text, "=;[]");
+}
+
 bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value) {
     if (!canBeWritten(section, key, value))
         return false;

@@ -10,4 +10,8 @@ namespace platform {
 // `]`, or the key a `=` or a leading `;` or `[`.
 bool writeIniValue(std::string_view path, std::string_view section, std::string_view key, std::string_view value);
 
+// Whether a text from outside may be written into an ini file as a value or part of one: a plain name
+// (isPlainName) without `=`, `;`, `[` or `]`, which could be taken for more than a value.
+bool isPlainIniValue(std::string_view text);
+
 } // namespace platform

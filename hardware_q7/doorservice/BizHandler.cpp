@@ -3,6 +3,7 @@
 #include "hardware_q7/doorservice/ClientAcceptor.h"
 #include "hardware_q7/doorservice/DgramEndPoint.h"
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
+#include "hardware_q7/doorservice/services/rights/App2WhiteList.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
@@ -45,6 +46,7 @@ void BizHandler::stop() {
 
 void BizHandler::loadSettings() {
     context.settings = readServiceSettings();
+    initApp2();
 }
 
 // The endpoints outlive the workers, so that a message handled during the stop still gets its answer.

@@ -19,6 +19,8 @@ enum class ControllerCommand : std::uint8_t {
     confirmMessage = 0x44,
     acknowledgeSwipe = 0x4A,
     playSound = 0x52,
+    handOverRights = 0x56, // the service's answer to a controller that asks for its queued rights
+    rightsOutcome = 0x58,  // the service's answer to the controller's report of how it stored them
     connectionChange = 0x70,
     text = 0x94,
     factoryReset = 0xF3,

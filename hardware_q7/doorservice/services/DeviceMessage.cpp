@@ -3,7 +3,9 @@
 #include "hardware_q7/doorservice/services/BoardNumbers.h"
 #include "hardware_q7/doorservice/services/LogRules.h"
 #include "hardware_q7/doorservice/services/RecordReports.h"
+#include "hardware_q7/doorservice/services/RightSyncReports.h"
 #include "hardware_q7/doorservice/services/SwipeFlow.h"
+#include "hardware_q7/doorservice/services/rights/App2WhiteList.h"
 #include "hardware_q7/doorservice/utility/DeviceSender.h"
 #include "hardware_q7/doorservice/utility/PackageCounter.h"
 #include "host/TQString.h"
@@ -32,9 +34,11 @@ void setClock(const QueuedMessage& report, const ServiceContext& service) {
 }
 
 void handleConnectionCheck(const QueuedMessage& report, const ServiceContext& service) {
-    serviceLog("连接检查：%s\n", payloadText(report).c_str());
+    const std::string text = payloadText(report);
+    serviceLog("连接检查：%s\n", text.c_str());
     callMessageHook(report, service);
     sendConnectionChange(answerRoute(report.peer, report.transport));
+    addApp2GlobalId(text);
 }
 
 void handleApplicationMessage(const QueuedMessage& report, const ServiceContext& service) {
@@ -78,6 +82,8 @@ constexpr auto reportHandlers = std::to_array<ReportHandler>({
     {ReportKind::connectionCheck, synchronousTitle, handleConnectionCheck},
     {ReportKind::deviceMessage, synchronousTitle, handleApplicationMessage},
     {ReportKind::signalChange, synchronousTitle, handleSignalChange},
+    {ReportKind::rightSyncRequest, synchronousTitle, handleRightSyncRequest},
+    {ReportKind::rightSyncResult, synchronousTitle, handleRightSyncResult},
     {ReportKind::timeRequest, synchronousTitle, handleTimeRequest},
 });
 

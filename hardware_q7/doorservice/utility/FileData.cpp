@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/utility/FileData.h"
 
+#include "hardware_q7/doorservice/utility/NumberText.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 
 namespace Q7 {
@@ -23,6 +24,21 @@ int writeBinaryFileData(const std::string& name, Bytes bytes, WriteMode mode) {
     if (writeFile(name, asText(bytes), mode))
         return 0;
     serviceLog("写二进制文件数据失败，文件名=%s", name.c_str());
+    return -1;
+}
+
+int writeNewTextFile(const std::string& stem, std::string_view text) {
+    // Far more than a second can bring, and few enough that a folder that refuses every name is soon given up on.
+    constexpr int maxTries = 1000;
+    for (int number = 1; number <= maxTries; ++number) {
+        const std::string name = stem + (number == 1 ? "" : "-" + intToString(number)) + ".txt";
+        const auto file = platform::OutputFile::open(name, WriteMode::newText);
+        if (file && file->write(text))
+            return 0;
+        if (file || !platform::fileExists(name))
+            break;
+    }
+    serviceLog("写文本文件数据失败，文件名=%s.txt", stem.c_str());
     return -1;
 }
 

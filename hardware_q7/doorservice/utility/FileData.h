@@ -15,6 +15,10 @@ using platform::WriteMode;
 int writeTextFileData(const std::string& name, std::string_view text, WriteMode mode = WriteMode::replaceBinary);
 int writeBinaryFileData(const std::string& name, Bytes bytes, WriteMode mode = WriteMode::replaceBinary);
 
+// Writes the text, in text mode, into a file that this call makes: `stem` + ".txt", or, where that is taken,
+// `stem` + "-2.txt", "-3.txt", and so on. 0, or -1 after a log line.
+int writeNewTextFile(const std::string& stem, std::string_view text);
+
 // The content with line feeds for CR LF; empty when the file cannot be read. It never holds a zero byte: one in
 // the file hides the rest of its piece of 1,023 bytes.
 std::string readTextFile(const std::string& name);

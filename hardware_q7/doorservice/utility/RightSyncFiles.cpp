@@ -6,18 +6,23 @@
 namespace Q7 {
 namespace {
 
-std::string rightSyncFile(std::string_view serial, const char* stage) {
-    return ".\\权限同步\\" + std::string{serial} + stage;
+std::string rightSyncFile(std::string_view serial, std::string_view stage) {
+    return std::string{rightSyncFolder} + "\\" + std::string{serial} + std::string{stage};
 }
-
-constexpr const char* pending = "-待处理.txt";
-constexpr const char* processing = "-处理中.txt";
 
 } // namespace
 
+std::string pendingRightsFile(std::string_view serial) {
+    return rightSyncFile(serial, "-待处理.txt");
+}
+
+std::string processingRightsFile(std::string_view serial) {
+    return rightSyncFile(serial, "-处理中.txt");
+}
+
 bool areRightsWaiting(std::string_view serial) {
-    return platform::isPlainName(serial) && (platform::fileSize(rightSyncFile(serial, pending)) > 0 ||
-                                             platform::fileSize(rightSyncFile(serial, processing)) > 0);
+    return platform::isPlainName(serial) &&
+           (platform::fileSize(pendingRightsFile(serial)) > 0 || platform::fileSize(processingRightsFile(serial)) > 0);
 }
 
 } // namespace Q7

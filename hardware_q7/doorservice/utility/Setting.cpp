@@ -32,4 +32,8 @@ bool writeSetting(IniFile file, std::string_view section, std::string_view key, 
     return host::kspWritePrivateProfileString(section, key, intToString(value), iniPath(file));
 }
 
+bool writeSetting(IniFile file, std::string_view section, std::string_view key, std::string_view value) {
+    return host::kspWritePrivateProfileString(section, key, value, iniPath(file));
+}
+
 } // namespace Q7

@@ -22,6 +22,7 @@ std::string iniPath(IniFile file);
 int readSetting(IniFile file, std::string_view section, std::string_view key, int fallback);
 std::string readSetting(IniFile file, std::string_view section, std::string_view key, std::string_view fallback);
 bool writeSetting(IniFile file, std::string_view section, std::string_view key, int value);
+bool writeSetting(IniFile file, std::string_view section, std::string_view key, std::string_view value);
 
 // Read from the file at every `get`. T is int or std::string.
 template <class T>

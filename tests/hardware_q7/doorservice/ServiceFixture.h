@@ -28,14 +28,20 @@ protected:
     // `settings` are lines of [net], and further sections.
     void launch(const std::string& settings = "") {
         site.write("config.ini", port.serviceSettings() + settings + "\n[tts]\nenabled=0\n");
-        serviceRunning = true;
-        clearStopAsked();
-        result = std::async(std::launch::async, [this] { return service.runProcess(true, true); });
+        run();
     }
 
     void start(const std::string& settings = "") {
         const int earlierStarts = logCount("服务启动完成");
         launch(settings);
+        ASSERT_TRUE(logs("服务启动完成", earlierStarts + 1));
+    }
+
+    // On config.ini as the last run left it.
+    void restart() {
+        stop();
+        const int earlierStarts = logCount("服务启动完成");
+        run();
         ASSERT_TRUE(logs("服务启动完成", earlierStarts + 1));
     }
 
@@ -79,6 +85,12 @@ protected:
 
     static std::shared_ptr<SocketBase> endpointOf(const std::string& remote) {
         return StreamManager::instance().find(host::parseAddress(remote).value());
+    }
+
+    void run() {
+        serviceRunning = true;
+        clearStopAsked();
+        result = std::async(std::launch::async, [this] { return service.runProcess(true, true); });
     }
 
     const test::TestSite site;
