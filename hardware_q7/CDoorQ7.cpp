@@ -64,6 +64,7 @@ CDoorQ7::CDoorQ7()
       retryTimes{setting::retryTimes.get()},
       openDelayMs{setting::openDelayMs.get()},
       msgTimeout{setting::msgTimeout.get()},
+      rightJobs{taskRunner},
       taskRunner{makeJobPool(enableQueue)} {
     host::CEventManager::Instance()->addListener(host::queuedRightEvent, this);
     addFuncInfo(this);

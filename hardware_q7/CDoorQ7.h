@@ -1,8 +1,11 @@
 #pragma once
 
+#include "hardware_q7/BoardJobs.h"
 #include "hardware_q7/ExchangeMaps.h"
 #include "hardware_q7/protocol/ControllerCommand.h"
 #include "hardware_q7/protocol/DeviceUIInfo.h"
+#include "hardware_q7/protocol/RightFrames.h"
+#include "host/DRController.h"
 #include "host/EventHandler.h"
 #include "host/DRController.h"
 #include "host/Hardware.h"
@@ -82,8 +85,37 @@ public:
     int getDirByReader(int kind, int reader, const std::string& board) override;
     int getDoorIndex(int table, std::map<int, std::string>& doors) override;
 
+    // Which way a right goes, and its bookkeeping: Rights.cpp
+    int writePower(const std::string& board, const host::PowerInfo& right, ICommunicator* comm) override;
+    int deletePower(const std::string& board, host::PowerInfo& right, ICommunicator* comm) override;
+    int appendPower(const std::string& board, int& index, host::PowerInfo& right, ICommunicator* comm) override;
+    int resetPowers(const std::string& board, ICommunicator* comm) override;
+    int resetFinger(const std::string& board, ICommunicator* comm) override;
+
+    // Replays a row of the host's database (an EvInfoExt) on event 90009, and gives the replay's result.
+    int handle(int event, std::intptr_t param, void* data) override;
+
+    // Operations: 1 write, 2 delete, 4 clear all.
+    int writeOp_db(int op, const std::string& board, const std::string& address, const host::PowerInfo& right,
+                   ICommunicator* comm);
+    // -1 when the host does not know the controller, or the line could not be made or appended.
+    int writeOp_passive(int op, const std::string& board, const host::PowerInfo& right, ICommunicator* comm);
+    // Appends the line, in one write, to the pending file of `key`, which must be a plain name.
+    int writeRightSyncFile(const std::string& key, const std::string& line);
+
     // 2 for a null controller, or one whose right mode the host does not know.
     static int getRightMode(const host::DRController* controller);
+
+    int markCardRight(const std::string& card, int number, std::uint32_t readers, const std::string& start,
+                      const std::string& end, int zone, int count, int person);
+    int unmarkCardRight(const std::string& card, int number, std::uint64_t readers);
+
+    // Right frames: RightFrames.cpp. `nested` is 1 for the companion right of a fingerprint.
+    int writePower_i(const std::string& board, const host::PowerInfo& right, ICommunicator* comm, int nested);
+    int deletePower_i(const std::string& board, host::PowerInfo& right, ICommunicator* comm, int nested);
+    int readPower(const std::string& board, int index, host::PowerInfo& right, ICommunicator* comm) override;
+    int writeFinger_i(const std::string& board, int person, const std::string& finger, ICommunicator* comm);
+    int deleteFinger_i(const std::string& board, int person, const std::string& finger, ICommunicator* comm);
 
     // Options and the full upload: Options.cpp, BatchExchange.cpp, Upload.cpp
     int setOption(const std::string& board, const std::string& name, const std::string& value,
@@ -113,8 +145,26 @@ private:
     using Receiver = std::function<int(ICommunicator& locked, ControllerCommand command)>;
     int exchange(MsgBuffer& request, ICommunicator* comm, const Receiver& receive);
 
-    // Sends once and waits: 0 for an answer whose result byte is set, else -1.
-    int sendAndConfirm(MsgBuffer& request, int timeout, ICommunicator* comm);
+    // Sends and waits, sending again after silence `retries` times at most: 0 for an answer whose result byte is
+    // set, else -1.
+    int sendAndConfirm(MsgBuffer& request, int timeout, ICommunicator* comm, int retries = 0);
+
+    // Which way a right operation goes: Rights.cpp
+    enum class RightRoute { database, passive, job, direct };
+    RightRoute routeOf(RightOperation op, const std::optional<host::DRController>& controller) const;
+    // The result of an operation that its route takes elsewhere than straight to the controller; none for that.
+    std::optional<int> routeAway(RightOperation op, const std::string& board, const host::PowerInfo& right,
+                                 ICommunicator* comm);
+    int writeOp_passive(RightOperation op, const std::string& board, const host::PowerInfo& right,
+                        const RightRecordContext& context);
+    // After a direct operation has succeeded: appends its line too where a line that waits for the controller
+    // would otherwise undo it when the controller fetches it. -1 when that line could not be appended.
+    int keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,
+                               const RightRecordContext& context);
+    int clearAll(ControllerCommand command, ICommunicator* comm);
+    int sendFinger(ControllerCommand command, int person, const std::string& finger, ICommunicator* comm);
+    // The time-out of an exchange that takes `factor` times as long as most.
+    int timeoutTimes(int factor) const;
 
     // For a result of the plain sendRequest.
     static bool wasSent(int result) { return result >= 0 && result != noCommunicator; }
@@ -133,6 +183,7 @@ private:
 
     std::string devOpPassword; // written by initialize_impl, before any request; never logged
     std::thread serviceThread;
+    BoardJobs rightJobs;            // on `taskRunner`
     mutable std::mutex fullModeLock; // guards `fullModeBoards`
     std::map<std::string, int, std::less<>> fullModeBoards;
     host::CRunnableTask taskRunner; // last, because its jobs use the rest

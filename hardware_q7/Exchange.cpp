@@ -109,8 +109,8 @@ int CDoorQ7::expectRecv(ICommunicator& comm, MsgBuffer& answer, int timeout, Con
     return noAnswer;
 }
 
-int CDoorQ7::sendAndConfirm(MsgBuffer& request, int timeout, ICommunicator* comm) {
-    const MsgPtr answer = sendRequest(request, nullptr, timeout, comm, 0);
+int CDoorQ7::sendAndConfirm(MsgBuffer& request, int timeout, ICommunicator* comm, int retries) {
+    const MsgPtr answer = sendRequest(request, nullptr, timeout, comm, retries);
     return answer && ControllerFrame{answer->bytes()}.result() != 0 ? 0 : -1;
 }
 

@@ -1,4 +1,5 @@
 #include "hardware_q7/CDoorQ7.h"
+#include "hardware_q7/ControllerLookup.h"
 #include "hardware_q7/DriverTrace.h"
 #include "host/DoorInfo.h"
 #include "host/Keyboard.h"
@@ -17,30 +18,12 @@ using host::Key;
 constexpr std::chrono::milliseconds pollInterval{50};
 constexpr int passesPerWaitLine = 200;
 
-std::optional<host::DRController> controllerOf(const std::string& board) {
-    return host::MemoryInfo::Instance()->getDoor()->getController(board);
-}
-
 bool userSaysYes(const char* question, const std::string& board) {
     const std::string text = platform::formatText(host::translateCode(question).c_str(), board.c_str());
     return host::AllMessageBox(text, host::BoxType::yesNo) == host::BoxAnswer::yes;
 }
 
 } // namespace
-
-int CDoorQ7::getRightMode(const host::DRController* controller) {
-    if (!controller)
-        return 2;
-    const auto mode = controller->attributes.find("rightMode");
-    if (mode != controller->attributes.end() && !mode->second.empty())
-        return host::TQString::GetInt(mode->second);
-    host::msgBoxAutoClose(
-        platform::formatText(
-            host::translateCode("警告：软件侧没有设备的权限模式，请查询此设备状态来获取！名称=%s，序号=%s。").c_str(),
-            controller->name.c_str(), controller->number.c_str()),
-        1000);
-    return 2;
-}
 
 int CDoorQ7::setOption(const std::string& board, const std::string& name, const std::string& value,
                        const std::string& /*text*/, int /*number*/, ICommunicator* comm) {
@@ -72,7 +55,7 @@ void CDoorQ7::setFullMode(const std::string& board, bool open) {
 int CDoorQ7::startFullMode(const std::string& board) {
     const auto controller = controllerOf(board);
     ExchangeMaps maps;
-    maps.integers["rightMode"] = getRightMode(controller ? &*controller : nullptr);
+    maps.integers["rightMode"] = getRightMode(pointerTo(controller));
     maps.texts["ip"] = controller ? controller->address : "";
     setFullMode(board, true);
     const int result = doExchange(maps, 0, board);
@@ -87,7 +70,7 @@ int CDoorQ7::stopFullMode(const std::string& board) {
     setFullMode(board, false);
     ExchangeMaps maps;
     const auto controller = controllerOf(board);
-    maps.integers["rightMode"] = getRightMode(controller ? &*controller : nullptr);
+    maps.integers["rightMode"] = getRightMode(pointerTo(controller));
     return doExchange(maps, 1, board);
 }
 

@@ -1,4 +1,5 @@
 #include "hardware_q7/CDoorQ7.h"
+#include "hardware_q7/ControllerLookup.h"
 #include "hardware_q7/DriverTrace.h"
 #include "hardware_q7/UploadFiles.h"
 #include "hardware_q7/protocol/Request.h"
@@ -180,9 +181,9 @@ int CDoorQ7::doCommitFlash(const std::string& board) {
         return -1;
     }
     ICommunicator* const comm = host::CDoorCommMgr::Instance()->getCommByBoard(board);
-    const auto controller = host::MemoryInfo::Instance()->getDoor()->getController(board);
+    const auto controller = controllerOf(board);
     taskRunner.addRunnableTask(
-        std::make_unique<UploadCaller>(board, comm, *this, getRightMode(controller ? &*controller : nullptr),
+        std::make_unique<UploadCaller>(board, comm, *this, getRightMode(pointerTo(controller)),
                                        retryTimes, debugEnabled));
     return 0;
 }

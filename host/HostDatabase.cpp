@@ -1,5 +1,6 @@
 #include "host/HostDatabase.h"
 
+#include "host/HostDatabaseFile.h"
 #include "host/Log.h"
 #include "platform/DatabaseError.h"
 #include "platform/DbConnection.h"
@@ -30,6 +31,9 @@ constexpr auto tableStatements = std::to_array<std::string_view>({
     "valid_to text, block_text text, block_key text, saved timestamp)",
     "create table if not exists record_report(id integer primary key autoincrement, peer text, "
     "received timestamp, report blob)",
+    "create table if not exists info_ext(id integer primary key autoincrement, text1 text, text2 text, text3 text, "
+    "text4 text, text5 text, text6 text, int1 integer, int2 integer, int3 integer, later1 text, later2 text, "
+    "later3 text, later4 text, later5 text, later6 text, later7 text, later8 text, later9 text)",
 });
 
 // SQLite waits for a writer of another process, and a row is on the disk once its statement has returned.
@@ -43,11 +47,17 @@ platform::odbc::Timestamp timestampOf(platform::Time time) {
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
 }
 
-std::mutex writeLock;     // one writer of this process at a time, so that none waits on another for the file
+std::mutex writeLock;     // one user of this process at a time, so that none waits on another for the file
 std::string preparedFile; // the connect string whose tables exist; guarded by `writeLock`
 
 // Runs one statement with `values` on a connection of its own; false, logged, when it failed.
 bool write(std::string_view statement, std::span<const Value> values) {
+    return useHostDatabase([&](Connection& connection) { Statement{connection, statement}.execute(values); });
+}
+
+} // namespace
+
+bool useHostDatabase(const std::function<void(platform::odbc::Connection&)>& work) {
     const std::lock_guard guard{writeLock};
     try {
         const std::string file = connectString();
@@ -59,7 +69,7 @@ bool write(std::string_view statement, std::span<const Value> values) {
                 connection.run(table);
             preparedFile = file;
         }
-        Statement{connection, statement}.execute(values);
+        work(connection);
         return true;
     } catch (const platform::odbc::DatabaseError& error) {
         preparedFile.clear(); // the file or its folder may have gone: make them again
@@ -67,8 +77,6 @@ bool write(std::string_view statement, std::span<const Value> values) {
         return false;
     }
 }
-
-} // namespace
 
 bool databaseAccess::addCardReadLog(const CardReadLog& row, std::uint32_t /*flags*/) {
     const std::array<Value, 12> values{

@@ -2,6 +2,7 @@
 
 #include "host/ICommunicator.h"
 #include "host/InterfaceContainer.h"
+#include "host/PowerInfo.h"
 #include "platform/Clock.h"
 
 #include <map>
@@ -100,6 +101,20 @@ public:
     // `sound` is the sound's number as decimal text. No answer is awaited.
     virtual int playSound(const std::string& board, const std::string& sound, const Attributes& attributes,
                           ICommunicator* comm) = 0;
+
+    // Rights. Depending on the controller and the settings, a write, delete or clear goes to the controller at
+    // once, waits as a background job, as a row of the host's database or as a line that the door service hands
+    // to the controller. 0 once it is done or queued.
+    virtual int writePower(const std::string& board, const PowerInfo& right, ICommunicator* comm) = 0;
+    virtual int deletePower(const std::string& board, PowerInfo& right, ICommunicator* comm) = 0;
+    // Writes the right; `index` is left as it is.
+    virtual int appendPower(const std::string& board, int& index, PowerInfo& right, ICommunicator* comm) = 0;
+    // All rights of the controller.
+    virtual int resetPowers(const std::string& board, ICommunicator* comm) = 0;
+    // All fingerprints of the controller. Only at once: -1 where that is not possible.
+    virtual int resetFinger(const std::string& board, ICommunicator* comm) = 0;
+    // The right of `right.fullCard`, with `index` -1, or the right at that position of the controller's store.
+    virtual int readPower(const std::string& board, int index, PowerInfo& right, ICommunicator* comm) = 0;
 
     // "fullMode" with "start", "stop" or "commit" runs a full upload of the controller's rights; "callCmd" sends
     // `value` as a text command. `text` and `number` are not read.

@@ -6,6 +6,8 @@
 #include <array>
 #include <climits>
 
+#include <arpa/inet.h>
+
 namespace host::TQString {
 
 int GetInt(std::string_view text) {
@@ -34,6 +36,12 @@ std::string GetTimeString(platform::Time time, const char* format) {
     const std::tm fields = platform::localTime(time);
     std::array<char, 256> text{};
     return {text.data(), std::strftime(text.data(), text.size(), format, &fields)};
+}
+
+std::uint32_t GetIp(std::string_view address) {
+    const std::string host{address.substr(0, address.find(':'))};
+    in_addr parsed{};
+    return ::inet_pton(AF_INET, host.c_str(), &parsed) == 1 ? ntohl(parsed.s_addr) : 0;
 }
 
 std::string BinaryToHex(std::span<const std::uint8_t> bytes) {

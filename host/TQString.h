@@ -25,6 +25,9 @@ std::vector<int> GetIntList(std::string_view text);
 [[gnu::format(strftime, 2, 0)]] std::string GetTimeString(platform::Time time,
                                                           const char* format = "%Y-%m-%d %H:%M:%S");
 
+// The address at the front of "a.b.c.d:port" as the number a * 2^24 + b * 2^16 + c * 2^8 + d; 0 when there is none.
+std::uint32_t GetIp(std::string_view address);
+
 // Two upper-case digits for each byte.
 std::string BinaryToHex(std::span<const std::uint8_t> bytes);
 

@@ -1,22 +1,39 @@
 #include "q7host/Commands.h"
 
+#include "host/EventManager.h"
+#include "host/InfoExt.h"
 #include "host/TQString.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <set>
 
 namespace q7host {
 namespace {
 
 // clang-format off
-constexpr Parameter door{"DOOR", &Arguments::door, 1, 255, "The door, counted from 1"};
+constexpr Parameter door{"DOOR", Number{&Arguments::door, 1, 255}, "The door, counted from 1"};
 // For a later door the driver sends nothing and still reports success.
-constexpr Parameter settableDoor{"DOOR", &Arguments::door, 1, 3, door.help};
-constexpr Parameter operation{"--operation", &Arguments::operation, 1, 7,
+constexpr Parameter settableDoor{"DOOR", Number{&Arguments::door, 1, 3}, door.help};
+constexpr Parameter operation{"--operation", Number{&Arguments::operation, 1, 7},
     "4, the default, opens for [q7] open-delayms; 1 to 3 send fixed actions; 5, 6 and 7 set mode 3, 1 and 2",
     Presence::optional};
-constexpr Parameter mode{"MODE", &Arguments::mode, 1, 3,
+constexpr Parameter mode{"MODE", Number{&Arguments::mode, 1, 3},
     "1: relay contact always closed, 2: always open, 3: the controller decides"};
-constexpr Parameter milliseconds{"MILLISECONDS", &Arguments::milliseconds, 0, host::ItfDoor::keepDuration - 1,
+constexpr Parameter milliseconds{"MILLISECONDS", Number{&Arguments::milliseconds, 0, host::ItfDoor::keepDuration - 1},
     "How long the door opens for a pass; unchanged when left out", Presence::optional};
-constexpr Parameter sound{"NUMBER", &Arguments::sound, 0, 255, "The sound's number"};
+constexpr Parameter sound{"NUMBER", Number{&Arguments::sound, 0, 255}, "The sound's number"};
+constexpr Parameter card{"CARD", Text{&Arguments::card}, "The card number as the controller knows it"};
+constexpr Parameter from{"--from", TimeText{&Arguments::from}, "Valid from; 2000-01-01 00:00:00 when left out",
+    Presence::optional};
+constexpr Parameter until{"--until", TimeText{&Arguments::until}, "Valid until; 2099-12-31 23:59:59 when left out",
+    Presence::optional};
+constexpr Parameter readers{"--readers", Number{&Arguments::readers, 0, 0xFF'FFFF'FFFF},
+    "The readers that the card opens, bit 0 for reader 1; 255 when left out", Presence::optional};
+constexpr Parameter zone{"--zone", Number{&Arguments::zone, 0, 65535}, "The time zone; 0 when left out",
+    Presence::optional};
+constexpr Parameter count{"--count", Number{&Arguments::count, 0, 65535},
+    "The passes that are left; 65535 when left out", Presence::optional};
 // clang-format on
 
 Outcome confirmed(int code) {
@@ -66,6 +83,87 @@ Outcome factoryReset(const Call& call) {
     return sent(call.driver.resetToFactory(call.controller.board, call.comm));
 }
 
+Outcome done(int code) {
+    return {code, {{"result", "done"}}};
+}
+
+host::PowerInfo rightOf(const std::string& card) {
+    host::PowerInfo right;
+    right.card = card;
+    right.fullCard = card;
+    return right;
+}
+
+Outcome putRight(const Call& call) {
+    const Arguments& given = call.arguments;
+    host::PowerInfo right = rightOf(given.card);
+    right.startTime = given.from;
+    right.endTime = given.until;
+    right.timeZones[0] = static_cast<std::uint16_t>(given.zone);
+    right.readerMask = given.readers;
+    right.remainCount = given.count;
+    right.remainCountText = std::to_string(given.count);
+    return done(call.driver.writePower(call.controller.board, right, call.comm));
+}
+
+Outcome getRight(const Call& call) {
+    host::PowerInfo right = rightOf(call.arguments.card);
+    const int code = call.driver.readPower(call.controller.board, -1, right, call.comm);
+    return {code,
+            {{"card", right.fullCard},
+             {"from", right.startTime},
+             {"until", right.endTime},
+             {"readers", std::to_string(right.readerMask)},
+             {"zone", std::to_string(right.timeZones[0])},
+             {"count", right.remainCountText},
+             {"position", right.staffNumber}}};
+}
+
+Outcome deleteRight(const Call& call) {
+    host::PowerInfo right = rightOf(call.arguments.card);
+    right.readerMask = call.arguments.readers;
+    return done(call.driver.deletePower(call.controller.board, right, call.comm));
+}
+
+Outcome clearRights(const Call& call) {
+    return done(call.driver.resetPowers(call.controller.board, call.comm));
+}
+
+// Whether the module's driver took the row over: its listener gave 0.
+bool isReplayed(host::EvInfoExt& row) {
+    const std::vector<int> results = host::CEventManager::Instance()->notify(host::queuedRightEvent, 0, &row);
+    return std::ranges::count(results, 0) > 0 && std::ranges::all_of(results, [](int result) {
+               return result == 0 || result == host::CEventHandler::notHandled;
+           });
+}
+
+// The rows queued now, oldest first. Once one of a controller fails, its later rows wait too, so that none overtakes
+// it.
+Outcome replayRights(const Call& /*call*/) {
+    std::vector<host::EvInfoExt> rows;
+    if (host::databaseAccess::queryInfoExt("doorRightOp", "", "", rows) != 0)
+        return {-1, {}, "the queued rights in data/host.db cannot be read"};
+
+    std::set<std::string> stopped;
+    std::string reason;
+    int replayed = 0;
+    for (host::EvInfoExt& row : rows) {
+        const std::string board = row.text(5);
+        if (stopped.contains(board))
+            continue;
+        if (isReplayed(row) && host::databaseAccess::deleteInfoExt(row.id) == 0) {
+            ++replayed;
+            continue;
+        }
+        stopped.insert(board);
+        reason += (reason.empty() ? "" : "; ") + platform::formatText("row %d of controller ", row.id) + board +
+                  " failed, so it and the later rows of that controller are kept";
+    }
+    const Values values{{"replayed", std::to_string(replayed)},
+                        {"kept", std::to_string(static_cast<int>(rows.size()) - replayed)}};
+    return {stopped.empty() ? 0 : -1, values, reason};
+}
+
 } // namespace
 
 std::span<const Command> commands() {
@@ -77,6 +175,20 @@ std::span<const Command> commands() {
         {"play-sound", "Play one of a controller's sounds", {sound}, playSound},
         {"clear-records", "Clear a controller's record memory (asks first)", {}, clearRecords},
         {"factory-reset", "Restore factory settings (asks first)", {}, factoryReset, "Restore factory settings?"},
+        {"put-right", "Give a card a right on a controller", {card, from, until, readers, zone, count}, putRight},
+        {"get-right", "Show the right that a controller holds for a card", {card}, getRight},
+        {"delete-right", "Take a card's right from a controller", {card}, deleteRight},
+        {"clear-rights",
+         "Take every right from a controller (asks first)",
+         {},
+         clearRights,
+         "Delete every right that the controller holds?"},
+        {"replay-rights",
+         "Offer each right operation that waits in data/host.db to its controller again",
+         {},
+         replayRights,
+         nullptr,
+         Scope::site},
     };
     return table;
 }

@@ -5,8 +5,10 @@
 #include "host/UdpCommunicator.h"
 #include "q7host/Output.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace q7host {
@@ -19,19 +21,43 @@ struct Arguments {
     int mode = 0;
     int milliseconds = host::ItfDoor::keepDuration;
     int sound = 0;
+    std::string card;
+    std::string from = "2000-01-01 00:00:00";
+    std::string until = "2099-12-31 23:59:59";
+    std::uint64_t readers = 255;
+    int zone = 0;
+    int count = 65535;
 };
 
 enum class Presence { required, optional };
 
-// A number that follows BOARD on the command line; an option when its name starts with "--".
+// A decimal number within bounds.
+struct Number {
+    std::variant<int Arguments::*, std::uint64_t Arguments::*> field;
+    std::uint64_t lowest;
+    std::uint64_t highest;
+};
+
+// Any text, kept as GBK.
+struct Text {
+    std::string Arguments::*field;
+};
+
+// A local time written "2026-01-31 23:59:59".
+struct TimeText {
+    std::string Arguments::*field;
+};
+
+// What follows BOARD on the command line; an option when its name starts with "--".
 struct Parameter {
     const char* name;
-    int Arguments::*field;
-    int lowest;
-    int highest;
+    std::variant<Number, Text, TimeText> takes;
     const char* help;
     Presence presence = Presence::required;
 };
+
+// A command of the site takes no BOARD, and its call gets an empty controller and no communicator.
+enum class Scope { controller, site };
 
 struct Call {
     host::ItfDoor& driver;
@@ -41,8 +67,9 @@ struct Call {
 };
 
 struct Outcome {
-    int code;      // the driver's result
-    Values values; // printed when that is 0
+    int code;                // the driver's result
+    Values values;           // printed when that is 0
+    std::string reason = {}; // why it failed, where the controller's answers do not tell
 };
 
 struct Command {
@@ -51,6 +78,7 @@ struct Command {
     std::vector<Parameter> parameters;
     Outcome (*run)(const Call& call);
     const char* question = nullptr; // asked first, where the driver does not ask by itself
+    Scope scope = Scope::controller;
 };
 
 std::span<const Command> commands();

@@ -52,9 +52,19 @@ Outcome callDriver(const Command& command, const host::DRController& controller,
     return command.run({driver.door(), controller, comm, arguments});
 }
 
+ExitStatus runForSite(const Command& command, const Arguments& arguments) {
+    const Outcome outcome = callDriver(command, host::DRController{}, nullptr, arguments);
+    if (outcome.code != 0)
+        return fail(outcome.reason.empty() ? std::string{command.name} + " failed" : outcome.reason);
+    printValues(outcome.values);
+    return ExitStatus::done;
+}
+
 } // namespace
 
 ExitStatus runCommand(const Command& command, const Arguments& arguments) {
+    if (command.scope == Scope::site)
+        return runForSite(command, arguments);
     const auto controller = host::MemoryInfo::Instance()->getDoor()->getController(arguments.board);
     if (!controller)
         return fail("unknown board: there is no [" + arguments.board + "] in " + controllersFile());
@@ -66,7 +76,7 @@ ExitStatus runCommand(const Command& command, const Arguments& arguments) {
 
     const Outcome outcome = callDriver(command, *controller, comm, arguments);
     if (outcome.code != 0)
-        return fail(explainFailure(*controller, *comm));
+        return fail(outcome.reason.empty() ? explainFailure(*controller, *comm) : outcome.reason);
     printValues(outcome.values);
     return ExitStatus::done;
 }

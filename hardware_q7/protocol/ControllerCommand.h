@@ -10,10 +10,15 @@ enum class ControllerCommand : std::uint8_t {
     openDoor = 0x10, // also sets a door's control mode and open duration
     writeRight = 0x12,
     deleteRight = 0x14,
-    uploadBlock = 0x22, // of a right-store image
+    clearRights = 0x18,
     switchMode = 0x1A, // only as a LegacyFrame
+    uploadBlock = 0x22, // of a right-store image
     setTime = 0x26,
+    writeFinger = 0x2A,
+    deleteFinger = 0x2C,
+    clearFingers = 0x2E,
     readRecord = 0x30,
+    readRight = 0x34,
     clearRecords = 0x40,
     restart = 0x42,
     confirmMessage = 0x44,

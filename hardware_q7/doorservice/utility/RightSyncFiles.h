@@ -3,14 +3,17 @@
 #include <string>
 #include <string_view>
 
-// A controller's queued rights wait under .\权限同步\, in files named by the serial that it gives when it asks for
-// them: the writers append lines to its pending file, and the service moves that file to the processing name when
-// the processing file is empty, and hands out its lines from there. A serial from outside names files only when it
-// is a plain name (platform::isPlainName); these take such a serial.
+// Where a controller's queued right lines wait: under .\权限同步\, in two files named by the controller's key (its
+// global id, or its board text when it has none), which is the serial that the controller gives when it asks.
+//
+// Writers append each line with one write() to a file opened with O_APPEND, and never rewrite a pending file. The
+// service takes a pending file over by renaming it to the processing name, and makes a new pending file only with
+// O_CREAT | O_EXCL, so that no line appended meanwhile, by this process or another, is lost.
 namespace Q7 {
 
 inline constexpr std::string_view rightSyncFolder = ".\\权限同步";
 
+// For a key that is a plain name (platform::isPlainName).
 std::string pendingRightsFile(std::string_view serial);
 std::string processingRightsFile(std::string_view serial);
 
