@@ -7,7 +7,6 @@
 #include "hardware_q7/protocol/RightFrames.h"
 #include "host/DRController.h"
 #include "host/EventHandler.h"
-#include "host/DRController.h"
 #include "host/Hardware.h"
 #include "host/ItfDoor.h"
 #include "host/RunnableTask.h"
@@ -118,8 +117,8 @@ public:
     int deleteFinger_i(const std::string& board, int person, const std::string& finger, ICommunicator* comm);
 
     // Options and the full upload: Options.cpp, BatchExchange.cpp, Upload.cpp
-    int setOption(const std::string& board, const std::string& name, const std::string& value,
-                  const std::string& text, int number, ICommunicator* comm) override;
+    int setOption(const std::string& board, const std::string& name, const std::string& value, const std::string& text,
+                  int number, ICommunicator* comm) override;
     // Whether a write of the board's rights goes into its right-store image instead of to the controller.
     bool isInFullMode(const std::string& board) const;
     int doExchange(ExchangeMaps& maps, int stage, const std::string& serial);
@@ -183,7 +182,7 @@ private:
 
     std::string devOpPassword; // written by initialize_impl, before any request; never logged
     std::thread serviceThread;
-    BoardJobs rightJobs;            // on `taskRunner`
+    BoardJobs rightJobs;             // on `taskRunner`
     mutable std::mutex fullModeLock; // guards `fullModeBoards`
     std::map<std::string, int, std::less<>> fullModeBoards;
     host::CRunnableTask taskRunner; // last, because its jobs use the rest

@@ -70,7 +70,11 @@ OwnedBytes uploadBlockBody(std::uint32_t address, std::uint32_t kind, Bytes data
 class UploadCaller final : public host::TQRunnableEx {
 public:
     UploadCaller(std::string board, ICommunicator* comm, CDoorQ7& owner, int rightMode, int retries, bool logsBlocks)
-        : board{std::move(board)}, comm{comm}, owner{owner}, rightMode{rightMode}, retries{retries},
+        : board{std::move(board)},
+          comm{comm},
+          owner{owner},
+          rightMode{rightMode},
+          retries{retries},
           logsBlocks{logsBlocks} {
         state().setName(platform::formatText(host::translateCode("全量上传控制器%s").c_str(), this->board.c_str()));
         state().setAttribute("left-out", "0");
@@ -142,9 +146,8 @@ private:
         const std::string text =
             platform::formatText(host::translateCode(phase.question).c_str(), board.c_str(), address);
         const host::BoxAnswer answer = host::AllMessageBox(text, host::BoxType::yesNoCancel);
-        trace(TraceLevel::detail,
-              platform::formatText(host::translateCode("提示：%s。用户选择：%d").c_str(), text.c_str(),
-                                   static_cast<int>(answer)));
+        trace(TraceLevel::detail, platform::formatText(host::translateCode("提示：%s。用户选择：%d").c_str(),
+                                                       text.c_str(), static_cast<int>(answer)));
         if (answer == host::BoxAnswer::cancel)
             phase.ignoreErrors = true;
         return answer != host::BoxAnswer::cancel && answer != host::BoxAnswer::no;
@@ -175,16 +178,15 @@ private:
 
 int CDoorQ7::doCommitFlash(const std::string& board) {
     if (!platform::isPlainName(board) || !rightStoreOf(board).isPrepared()) {
-        host::TQLogPool::write(host::LogLevel::error,
-                               platform::formatText(host::translateCode("没有准备好的权限映像可上传，snId=%s").c_str(),
-                                                    board.c_str()));
+        host::TQLogPool::write(
+            host::LogLevel::error,
+            platform::formatText(host::translateCode("没有准备好的权限映像可上传，snId=%s").c_str(), board.c_str()));
         return -1;
     }
     ICommunicator* const comm = host::CDoorCommMgr::Instance()->getCommByBoard(board);
     const auto controller = controllerOf(board);
-    taskRunner.addRunnableTask(
-        std::make_unique<UploadCaller>(board, comm, *this, getRightMode(pointerTo(controller)),
-                                       retryTimes, debugEnabled));
+    taskRunner.addRunnableTask(std::make_unique<UploadCaller>(board, comm, *this, getRightMode(pointerTo(controller)),
+                                                              retryTimes, debugEnabled));
     return 0;
 }
 

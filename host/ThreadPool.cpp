@@ -53,6 +53,8 @@ void JobState::finish() {
     finished = true;
 }
 
+TQRunnableEx::TQRunnableEx() : shown{std::make_shared<JobState>()} {}
+
 std::vector<std::shared_ptr<const JobState>> recentJobs() {
     const std::lock_guard guard{recentLock};
     return {recent.begin(), recent.end()};

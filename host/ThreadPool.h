@@ -40,13 +40,16 @@ private:
 // A background job.
 class TQRunnableEx : public IAny {
 public:
+    // Here, so that the state is made by the host: it may outlive a module that made the job.
+    TQRunnableEx();
+
     virtual int run() = 0;
 
     JobState& state() const { return *shown; }
     std::shared_ptr<JobState> sharedState() const { return shown; }
 
 private:
-    std::shared_ptr<JobState> shown = std::make_shared<JobState>();
+    std::shared_ptr<JobState> shown;
 };
 
 // The jobs that the pools of this process were given last, the oldest first: what a host shows of the work that

@@ -11,7 +11,7 @@ enum class ControllerCommand : std::uint8_t {
     writeRight = 0x12,
     deleteRight = 0x14,
     clearRights = 0x18,
-    switchMode = 0x1A, // only as a LegacyFrame
+    switchMode = 0x1A,  // only as a LegacyFrame
     uploadBlock = 0x22, // of a right-store image
     setTime = 0x26,
     writeFinger = 0x2A,

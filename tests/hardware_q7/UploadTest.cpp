@@ -1,5 +1,6 @@
 #include "hardware_q7/protocol/DeviceRightRecord.h"
 #include "hardware_q7/protocol/StoreLayout.h"
+#include "host/PowerInfo.h"
 #include "host/ThreadPool.h"
 #include "tests/hardware_q7/DriverFixture.h"
 #include "tests/support/SearchAnswers.h"
@@ -137,6 +138,27 @@ TEST_F(Upload, TheControllerGetsAStoreInWhichItsFirmwareFindsEveryRight) {
         firstSlot += platform::formatText("%02X", flash[at]);
     EXPECT_THAT(site.read("devInfo/debug-7-flashUploadCmd.log"),
                 HasSubstr("flashUpload address=0x00001000, ret=0\r\n" + firstSlot));
+}
+
+TEST_F(Upload, AWriteInFullModeGoesIntoTheImageAndSendsNothing) {
+    host::PowerInfo right;
+    right.card = right.fullCard = "4660";
+    right.startTime = "2024-01-01 00:00:00";
+    right.endTime = "2099-12-31 23:59:59";
+    right.readerMask = 0x0F;
+    ASSERT_EQ(option("start"), 0);
+    EXPECT_EQ(driver->writePower("7", right, &comm), 0);
+    EXPECT_THAT(controller.takeCommands(), testing::ElementsAre("02 00 00 00 02"));
+    ASSERT_EQ(option("stop"), 0);
+
+    const Frame eeprom = test::text(site.read("devInfo/upload-eeprom-7.bin"));
+    const Frame flash = test::text(site.read("devInfo/upload-flash-7.bin"));
+    const auto slot = StoredRights{eeprom, flash}.find(0, 4660);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->at(17), 0x0F);
+
+    EXPECT_EQ(driver->writePower("7", right, &comm), 0);
+    EXPECT_THAT(controller.takeCommands(), testing::ElementsAre(StartsWith("12 00 00 1c 00 00 00 00 34 12 00 00")));
 }
 
 TEST_F(Upload, TheStagesGiveTheBlockRangesAndOnlyTheBlocksThatHoldRights) {
