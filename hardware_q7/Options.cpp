@@ -1,12 +1,8 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "hardware_q7/ControllerLookup.h"
 #include "hardware_q7/DriverTrace.h"
-#include "host/DoorInfo.h"
 #include "host/Keyboard.h"
-#include "host/Log.h"
-#include "host/MemoryInfo.h"
 #include "host/MessageBox.h"
-#include "host/TQString.h"
 #include "host/Translation.h"
 #include "platform/Text.h"
 

@@ -6,7 +6,6 @@
 #include "hardware_q7/protocol/RightStoreImage.h"
 #include "host/DoorCommMgr.h"
 #include "host/Log.h"
-#include "host/MemoryInfo.h"
 #include "host/MessageBox.h"
 #include "host/TQString.h"
 #include "host/Translation.h"
