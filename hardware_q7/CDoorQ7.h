@@ -1,6 +1,7 @@
 #pragma once
 
 #include "hardware_q7/BoardJobs.h"
+#include "hardware_q7/ExchangeMaps.h"
 #include "hardware_q7/protocol/ControllerCommand.h"
 #include "hardware_q7/protocol/DeviceUIInfo.h"
 #include "hardware_q7/protocol/RightFrames.h"
@@ -12,6 +13,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace Q7 {
@@ -113,8 +116,28 @@ public:
     int writeFinger_i(const std::string& board, int person, const std::string& finger, ICommunicator* comm);
     int deleteFinger_i(const std::string& board, int person, const std::string& finger, ICommunicator* comm);
 
+    // Options and the full upload: Options.cpp, BatchExchange.cpp, Upload.cpp
+    int setOption(const std::string& board, const std::string& name, const std::string& value, const std::string& text,
+                  int number, ICommunicator* comm) override;
+    // Whether a write of the board's rights goes into its right-store image instead of to the controller.
+    bool isInFullMode(const std::string& board) const;
+    int doExchange(ExchangeMaps& maps, int stage, const std::string& serial);
+    // Queues the upload of the board's prepared image; -1 when none is prepared.
+    int doCommitFlash(const std::string& board);
+
 private:
     void doorServiceThread() const;
+
+    // Shows that the host asked for what the driver does not do, and gives -1.
+    static int reportUnsupported();
+
+    int startFullMode(const std::string& board);
+    int stopFullMode(const std::string& board);
+    void setFullMode(const std::string& board, bool open);
+    // False when the user chose to interrupt the stop.
+    bool waitForRightJobs(const std::string& board);
+    int prepareBatch(const std::string& serial, const std::string& address);
+    int placeRight(const ExchangeMaps& maps, const std::string& serial);
 
     // Sends and then lets `receive` take the answers, all under the communicator's lock. The result of `receive`,
     // unless the request could not be sent.
@@ -159,7 +182,9 @@ private:
 
     std::string devOpPassword; // written by initialize_impl, before any request; never logged
     std::thread serviceThread;
-    BoardJobs rightJobs;            // on `taskRunner`
+    BoardJobs rightJobs;             // on `taskRunner`
+    mutable std::mutex fullModeLock; // guards `fullModeBoards`
+    std::map<std::string, int, std::less<>> fullModeBoards;
     host::CRunnableTask taskRunner; // last, because its jobs use the rest
 };
 

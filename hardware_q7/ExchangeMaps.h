@@ -11,7 +11,7 @@ namespace Q7 {
 struct ExchangeMaps {
     std::map<std::string, int, std::less<>> integers;
     std::map<std::string, std::string, std::less<>> texts;
-    std::map<std::string, std::span<std::uint8_t>, std::less<>> blocks;
+    std::map<std::string, std::span<const std::uint8_t>, std::less<>> blocks;
 };
 
 } // namespace Q7

@@ -20,12 +20,12 @@ int clearRecordsTimeout(int msgTimeout) {
     return std::clamp(msgTimeout, 0, INT_MAX / factor) * factor;
 }
 
-int reportUnsupported() {
+} // namespace
+
+int CDoorQ7::reportUnsupported() {
     host::AllMessageBox(host::translateCode("未支持！"), host::BoxType::notice);
     return -1;
 }
-
-} // namespace
 
 int CDoorQ7::setTime(const std::string& /*board*/, platform::Time time, ICommunicator* comm) {
     const MsgPtr request = allocMsg();

@@ -134,6 +134,12 @@ int CDoorQ7::writePower_i(const std::string& board, const host::PowerInfo& right
     }
 
     putBody(frame, rightRecordOf(right, context).bytes());
+    if (isInFullMode(board)) {
+        ExchangeMaps maps;
+        maps.integers["rightMode"] = context.rightMode;
+        maps.blocks["r"] = Bytes{frame}.subspan(ControllerFrame::bodyAt, DeviceRightRecord::size);
+        return doExchange(maps, 2, board);
+    }
     if (sendAndConfirm(*request, msgTimeout, comm, retryTimes) != 0) {
         const bool queued = enableFailPassive && writeOp_passive(RightOperation::write, board, right, context) == 0;
         notify(queued ? "添加控制器权限失败，卡号=%s，控制器=%s。写入到同步文件。"

@@ -116,6 +116,11 @@ public:
     // The right of `right.fullCard`, with `index` -1, or the right at that position of the controller's store.
     virtual int readPower(const std::string& board, int index, PowerInfo& right, ICommunicator* comm) = 0;
 
+    // "fullMode" with "start", "stop" or "commit" runs a full upload of the controller's rights; "callCmd" sends
+    // `value` as a text command. `text` and `number` are not read.
+    virtual int setOption(const std::string& board, const std::string& name, const std::string& value,
+                          const std::string& text, int number, ICommunicator* comm) = 0;
+
 protected:
     // Null when there is no default either.
     ICommunicator* givenOrDefault(ICommunicator* comm) const { return comm ? comm : defaultCommunicator; }

@@ -9,12 +9,24 @@ void CRunnableTask::addRunnableTask(std::unique_ptr<TQRunnableEx> job) {
     pool->add(std::move(job));
 }
 
+TQThreadPoolEx* CRunnableTask::currentPool() {
+    const std::lock_guard guard{lock};
+    return pool.get();
+}
+
 void CRunnableTask::waitRunnableTask() {
-    std::unique_lock guard{lock};
-    TQThreadPoolEx* const current = pool.get();
-    guard.unlock(); // a running job may add another
-    if (current)
+    if (TQThreadPoolEx* const current = currentPool())
         current->waitUntilIdle();
+}
+
+bool CRunnableTask::waitRunnableTask(std::chrono::milliseconds timeout) {
+    TQThreadPoolEx* const current = currentPool();
+    return !current || current->waitUntilIdle(timeout);
+}
+
+int CRunnableTask::unfinishedJobs() {
+    TQThreadPoolEx* const current = currentPool();
+    return current ? current->unfinishedCount() : 0;
 }
 
 } // namespace host

@@ -17,8 +17,16 @@ public:
 
     // Returns when no job waits or runs.
     void waitRunnableTask();
+    // The same, or false after that long.
+    bool waitRunnableTask(std::chrono::milliseconds timeout);
+
+    // The jobs that wait or run; 0 before the first.
+    int unfinishedJobs();
 
 private:
+    // Without holding the lock while it is used, for a running job may add another.
+    TQThreadPoolEx* currentPool();
+
     std::mutex lock; // guards the pointer `pool`, which never changes once it is set
     std::unique_ptr<TQThreadPoolEx> pool;
 };

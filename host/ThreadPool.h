@@ -4,19 +4,57 @@
 
 #include <ace/Task.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace host {
+
+// What a job shows of itself while it waits and runs: a name, and attributes such as "percent". Any thread may read
+// and change it, also once the job is gone.
+class JobState {
+public:
+    std::string name() const;
+    void setName(std::string name);
+
+    // Empty when the job has not set it.
+    std::string attribute(std::string_view key) const;
+    void setAttribute(const std::string& key, std::string value);
+
+    // Once the job has run and is destroyed.
+    bool isFinished() const;
+    void finish();
+
+private:
+    mutable std::mutex lock; // guards everything below
+    std::string jobName;
+    std::map<std::string, std::string, std::less<>> attributes;
+    bool finished = false;
+};
 
 // A background job.
 class TQRunnableEx : public IAny {
 public:
+    // Here, so that the state is made by the host: it may outlive a module that made the job.
+    TQRunnableEx();
+
     virtual int run() = 0;
+
+    JobState& state() const { return *shown; }
+    std::shared_ptr<JobState> sharedState() const { return shown; }
+
+private:
+    std::shared_ptr<JobState> shown;
 };
+
+// The jobs that the pools of this process were given last, the oldest first: what a host shows of the work that
+// goes on in the background.
+std::vector<std::shared_ptr<const JobState>> recentJobs();
 
 // Threads that start jobs in the order they were added. A job that throws is logged and costs no thread.
 class TQThreadPoolEx : private ACE_Task_Base {
@@ -31,6 +69,11 @@ public:
 
     // Returns when every job has run and is destroyed.
     void waitUntilIdle();
+    // The same, or false after that long.
+    bool waitUntilIdle(std::chrono::milliseconds timeout);
+
+    // The jobs that wait or run.
+    int unfinishedCount();
 
 private:
     int svc() override;

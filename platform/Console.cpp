@@ -26,8 +26,12 @@ void writeError(std::string_view text) {
     writeTo(stderr, text);
 }
 
+bool isTerminalInput() {
+    return ::isatty(STDIN_FILENO) != 0;
+}
+
 std::optional<std::string> askOnTerminal(std::string_view prompt) {
-    if (::isatty(STDIN_FILENO) == 0)
+    if (!isTerminalInput())
         return std::nullopt;
     writeError(prompt);
     std::string line;

@@ -12,6 +12,9 @@ void writeOutput(std::string_view text);
 // Standard error, which is also the debugger output.
 void writeError(std::string_view text);
 
+// Whether standard input is a terminal, at which a user can answer and watch.
+bool isTerminalInput();
+
 // Shows the prompt and waits for a line. Without a terminal it shows nothing and gives nothing.
 std::optional<std::string> askOnTerminal(std::string_view prompt);
 

@@ -2,11 +2,11 @@
 
 #include "platform/CodePage.h"
 #include "platform/Text.h"
+#include "q7host/ParameterText.h"
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <chrono>
+#include <filesystem>
 #include <utility>
 
 namespace q7host {
@@ -19,31 +19,11 @@ struct Overloaded : Visitors... {
 
 // CLI11 by itself would read 010 as 8.
 std::uint64_t readNumber(const char* name, const Number& number, const std::string& text) {
-    std::uint64_t value = 0;
-    const char* const end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc{} || stop != end || value < number.lowest || value > number.highest) {
-        throw CLI::ValidationError{platform::formatText("%s must be a number from %llu to %llu, not \"%s\"", name,
-                                                        static_cast<unsigned long long>(number.lowest),
-                                                        static_cast<unsigned long long>(number.highest), text.c_str())};
-    }
-    return value;
-}
-
-// Exactly "YYYY-MM-DD hh:mm:ss", and a day that the calendar has.
-bool isTimeText(const std::string& text) {
-    constexpr std::string_view form = "0000-00-00 00:00:00";
-    if (text.size() != form.size())
-        return false;
-    for (std::size_t at = 0; at < form.size(); ++at) {
-        if (form[at] == '0' ? !platform::isDigit(text[at]) : text[at] != form[at])
-            return false;
-    }
-    const auto part = [&](std::size_t at, std::size_t size) { return std::stoi(text.substr(at, size)); };
-    const std::chrono::year_month_day day{std::chrono::year{part(0, 4)},
-                                          std::chrono::month{static_cast<unsigned>(part(5, 2))},
-                                          std::chrono::day{static_cast<unsigned>(part(8, 2))}};
-    return day.ok() && part(11, 2) < 24 && part(14, 2) < 60 && part(17, 2) < 60;
+    if (const auto value = decimalWithin(text, number.lowest, number.highest))
+        return *value;
+    throw CLI::ValidationError{platform::formatText("%s must be a number from %llu to %llu, not \"%s\"", name,
+                                                    static_cast<unsigned long long>(number.lowest),
+                                                    static_cast<unsigned long long>(number.highest), text.c_str())};
 }
 
 // Where a parameter's text goes, checked.
@@ -56,6 +36,10 @@ void take(const Parameter& parameter, const std::string& text, Arguments& argume
                                   number.field);
                    },
                    [&](const Text& given) { arguments.*given.field = platform::utf8ToGbk(text); },
+                   [&](const FileName& given) {
+                       arguments.*given.field =
+                           platform::utf8ToGbk(std::filesystem::absolute(text).lexically_normal().native());
+                   },
                    [&](const TimeText& time) {
                        if (!isTimeText(text)) {
                            throw CLI::ValidationError{
@@ -69,14 +53,14 @@ void take(const Parameter& parameter, const std::string& text, Arguments& argume
 }
 
 std::string typeName(const Parameter& parameter) {
-    return std::visit(Overloaded{[](const Number& number) {
-                                     return platform::formatText("%llu..%llu",
-                                                                 static_cast<unsigned long long>(number.lowest),
-                                                                 static_cast<unsigned long long>(number.highest));
-                                 },
-                                 [](const Text&) { return std::string{"TEXT"}; },
-                                 [](const TimeText&) { return std::string{"\"YYYY-MM-DD hh:mm:ss\""}; }},
-                      parameter.takes);
+    return std::visit(
+        Overloaded{[](const Number& number) {
+                       return platform::formatText("%llu..%llu", static_cast<unsigned long long>(number.lowest),
+                                                   static_cast<unsigned long long>(number.highest));
+                   },
+                   [](const Text&) { return std::string{"TEXT"}; }, [](const FileName&) { return std::string{"FILE"}; },
+                   [](const TimeText&) { return std::string{"\"YYYY-MM-DD hh:mm:ss\""}; }},
+        parameter.takes);
 }
 
 void addCommand(CLI::App& app, const Command& command, Invocation& invocation) {

@@ -4,6 +4,8 @@
 #include "host/InfoExt.h"
 #include "host/TQString.h"
 #include "platform/Text.h"
+#include "q7host/RightsFile.h"
+#include "q7host/Upload.h"
 
 #include <algorithm>
 #include <set>
@@ -34,6 +36,9 @@ constexpr Parameter zone{"--zone", Number{&Arguments::zone, 0, 65535}, "The time
     Presence::optional};
 constexpr Parameter count{"--count", Number{&Arguments::count, 0, 65535},
     "The passes that are left; 65535 when left out", Presence::optional};
+constexpr Parameter rightsFile{"FILE", FileName{&Arguments::file},
+    "One right a line: card,from,until,readers,zone,count, as put-right takes them"};
+constexpr Parameter commandText{"TEXT", Text{&Arguments::text}, "The text command, at most 511 bytes"};
 // clang-format on
 
 Outcome confirmed(int code) {
@@ -95,15 +100,7 @@ host::PowerInfo rightOf(const std::string& card) {
 }
 
 Outcome putRight(const Call& call) {
-    const Arguments& given = call.arguments;
-    host::PowerInfo right = rightOf(given.card);
-    right.startTime = given.from;
-    right.endTime = given.until;
-    right.timeZones[0] = static_cast<std::uint16_t>(given.zone);
-    right.readerMask = given.readers;
-    right.remainCount = given.count;
-    right.remainCountText = std::to_string(given.count);
-    return done(call.driver.writePower(call.controller.board, right, call.comm));
+    return done(call.driver.writePower(call.controller.board, rightFrom(call.arguments), call.comm));
 }
 
 Outcome getRight(const Call& call) {
@@ -117,6 +114,10 @@ Outcome getRight(const Call& call) {
              {"zone", std::to_string(right.timeZones[0])},
              {"count", right.remainCountText},
              {"position", right.staffNumber}}};
+}
+
+Outcome sendText(const Call& call) {
+    return confirmed(call.driver.setOption(call.controller.board, "callCmd", call.arguments.text, "", 0, call.comm));
 }
 
 Outcome deleteRight(const Call& call) {
@@ -189,6 +190,14 @@ std::span<const Command> commands() {
          replayRights,
          nullptr,
          Scope::site},
+        {"upload",
+         "Replace all rights of a controller by those of a file, in one upload of its store (asks first)",
+         {rightsFile},
+         uploadRights,
+         "Replace every right that the controller holds by those of the file?",
+         Scope::controller,
+         {{"enable-passive", "0"}, {"enable-queue", "0"}}},
+        {"send-text", "Send a text command to a controller", {commandText}, sendText},
     };
     return table;
 }

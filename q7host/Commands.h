@@ -27,6 +27,8 @@ struct Arguments {
     std::uint64_t readers = 255;
     int zone = 0;
     int count = 65535;
+    std::string file;
+    std::string text;
 };
 
 enum class Presence { required, optional };
@@ -43,6 +45,11 @@ struct Text {
     std::string Arguments::*field;
 };
 
+// A file, named from the folder in which the command is run, and kept as its full path in GBK.
+struct FileName {
+    std::string Arguments::*field;
+};
+
 // A local time written "2026-01-31 23:59:59".
 struct TimeText {
     std::string Arguments::*field;
@@ -51,7 +58,7 @@ struct TimeText {
 // What follows BOARD on the command line; an option when its name starts with "--".
 struct Parameter {
     const char* name;
-    std::variant<Number, Text, TimeText> takes;
+    std::variant<Number, Text, FileName, TimeText> takes;
     const char* help;
     Presence presence = Presence::required;
 };
@@ -79,6 +86,8 @@ struct Command {
     Outcome (*run)(const Call& call);
     const char* question = nullptr; // asked first, where the driver does not ask by itself
     Scope scope = Scope::controller;
+    // Keys of [q7] in config/static.ini and the values that they have for this command, whatever the file says.
+    std::vector<std::pair<const char*, const char*>> heldSettings = {};
 };
 
 std::span<const Command> commands();

@@ -43,6 +43,8 @@ Outcome callDriver(const Command& command, const host::DRController& controller,
                    const Arguments& arguments) {
     host::overrideProfileValue("q7", "service-enabled", "0", host::staticIniFile);
     host::overrideProfileValue("q7", "kill-dewlt-atexit", "0", host::staticIniFile);
+    for (const auto& [key, value] : command.heldSettings)
+        host::overrideProfileValue("q7", key, value, host::staticIniFile);
 
     // What the driver has to say as it starts concerns the service, and is in the log.
     host::setNoticesShown(false);

@@ -6,6 +6,7 @@
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/doorservice/utility/Sound.h"
+#include "hardware_q7/protocol/StoreLayout.h"
 #include "host/IdCardFunctions.h"
 #include "host/SiteFolder.h"
 #include "host/TQEnvironment.h"
@@ -51,6 +52,7 @@ void reportFailedStart() {
 } // namespace
 
 int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
+    storeLayout::setRecordSizeByMode();
     photoDecoder = &host::parse2ndBmp;
     context.defaultHandlerEnabled = defaultHandlerEnabled;
     context.asyncRecordHook = hookOverrides.asyncRecordHook ? hookOverrides.asyncRecordHook : askHostVerification;

@@ -11,7 +11,8 @@ enum class ControllerCommand : std::uint8_t {
     writeRight = 0x12,
     deleteRight = 0x14,
     clearRights = 0x18,
-    switchMode = 0x1A, // only as a LegacyFrame
+    switchMode = 0x1A,  // only as a LegacyFrame
+    uploadBlock = 0x22, // of a right-store image
     setTime = 0x26,
     writeFinger = 0x2A,
     deleteFinger = 0x2C,
@@ -19,6 +20,7 @@ enum class ControllerCommand : std::uint8_t {
     readRecord = 0x30,
     readRight = 0x34,
     clearRecords = 0x40,
+    restart = 0x42,
     confirmMessage = 0x44,
     acknowledgeSwipe = 0x4A,
     playSound = 0x52,

@@ -90,5 +90,31 @@ TEST(RunnableTask, APoolRunsJobsSideBySide) {
     EXPECT_EQ(met, 3);
 }
 
+TEST(RunnableTask, AJobCountsUntilItHasRunAndShowsItsStateMeanwhile) {
+    CRunnableTask runner{nullptr};
+    EXPECT_EQ(runner.unfinishedJobs(), 0);
+    std::atomic<bool> started = false;
+    std::atomic<bool> release = false;
+    auto job = std::make_unique<Job>([&] {
+        started = true;
+        ASSERT_TRUE(test::eventually([&] { return release.load(); }));
+    });
+    job->state().setName("upload");
+    const std::shared_ptr<const JobState> shown = job->sharedState();
+    runner.addRunnableTask(std::move(job));
+    EXPECT_EQ(recentJobs().back(), shown);
+
+    ASSERT_TRUE(test::eventually([&] { return started.load(); }));
+    EXPECT_EQ(runner.unfinishedJobs(), 1) << "a running job counts, not only a waiting one";
+    EXPECT_FALSE(runner.waitRunnableTask(std::chrono::milliseconds{1}));
+    EXPECT_FALSE(shown->isFinished());
+
+    release = true;
+    EXPECT_TRUE(runner.waitRunnableTask(std::chrono::seconds{20}));
+    EXPECT_EQ(runner.unfinishedJobs(), 0);
+    EXPECT_TRUE(shown->isFinished());
+    EXPECT_EQ(shown->name(), "upload");
+}
+
 } // namespace
 } // namespace host

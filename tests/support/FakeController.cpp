@@ -1,5 +1,6 @@
 #include "tests/support/FakeController.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include <poll.h>
@@ -21,6 +22,18 @@ platform::FileDescriptor loopbackSocket() {
 std::uint16_t sequenceOf(const Frame& request) {
     return static_cast<std::uint16_t>(request.at(27) * 256 + request.at(26));
 }
+
+std::uint32_t word32At(const Frame& frame, std::size_t at) {
+    return frame.at(at) | frame.at(at + 1) << 8 | frame.at(at + 2) << 16 |
+           static_cast<std::uint32_t>(frame.at(at + 3)) << 24;
+}
+
+constexpr std::uint8_t searchCommand = 0x02;
+constexpr std::uint8_t uploadCommand = 0x22;
+constexpr std::uint8_t restartCommand = 0x42;
+constexpr std::size_t uploadBlockSize = 512;
+constexpr std::uint32_t eepromKind = 0x01000001;
+constexpr std::uint32_t flashKind = 0x01000002;
 
 } // namespace
 
@@ -110,10 +123,13 @@ void FakeController::handleWaitingRequests() {
         request.resize(static_cast<std::size_t>(size));
         requests.push_back(request);
 
-        if (reactions.empty())
-            reactions.push_back(answer());
-        const Reply reply = reactions.front()(request);
-        reactions.pop_front();
+        Reply reply;
+        if (reactions.empty()) {
+            reply = unscripted(request);
+        } else {
+            reply = reactions.front()(request);
+            reactions.pop_front();
+        }
         for (const Frame& frame : reply.frames) {
             if (reply.isLate)
                 lateAnswers.push_back(frame);
@@ -121,6 +137,56 @@ void FakeController::handleWaitingRequests() {
                 sendFrom(socket, frame);
         }
     }
+}
+
+void FakeController::describeAs(const Frame& searchBody) {
+    const std::lock_guard guard{lock};
+    description = searchBody;
+}
+
+Frame FakeController::eeprom() {
+    const std::lock_guard guard{lock};
+    handleWaitingRequests();
+    return eepromImage.empty() ? Frame(256 << 10) : eepromImage;
+}
+
+Frame FakeController::flash() {
+    const std::lock_guard guard{lock};
+    handleWaitingRequests();
+    return flashImage.empty() ? Frame(16 << 20, 0xFF) : flashImage;
+}
+
+int FakeController::restartCount() {
+    const std::lock_guard guard{lock};
+    handleWaitingRequests();
+    return restarts;
+}
+
+FakeController::Reply FakeController::unscripted(const Frame& request) {
+    const std::uint8_t command = request.at(28);
+    if (command == searchCommand && !description.empty())
+        return answer(1, description)(request);
+    if (command == uploadCommand && !keepBlock(request))
+        return answer(0)(request);
+    if (command == restartCommand)
+        ++restarts;
+    return answer()(request);
+}
+
+// Body: the byte address in the image, the image's kind, the 512 bytes. False for a block that no controller takes.
+bool FakeController::keepBlock(const Frame& request) {
+    if (eepromImage.empty()) {
+        eepromImage.assign(256 << 10, 0);
+        flashImage.assign(16 << 20, 0xFF);
+    }
+    const std::uint32_t address = word32At(request, 32);
+    const std::uint32_t kind = word32At(request, 36);
+    Frame& image = kind == eepromKind ? eepromImage : kind == flashKind ? flashImage : eepromImage;
+    if ((kind != eepromKind && kind != flashKind) || address % uploadBlockSize != 0 ||
+        address + uploadBlockSize > image.size() || request.size() < 41 + uploadBlockSize)
+        return false;
+    std::copy_n(request.begin() + 40, uploadBlockSize, image.begin() + address);
+    return true;
 }
 
 void FakeController::sendFrom(const platform::FileDescriptor& source, const Frame& frame) const {

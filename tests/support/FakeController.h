@@ -13,7 +13,8 @@
 namespace test {
 
 // A controller on a UDP port of its own on loopback. It notes every request and confirms it, unless a script
-// says otherwise.
+// says otherwise. Unscripted, it also answers a search with the body it was given, and keeps the blocks of an
+// upload in its two right-store images.
 class FakeController {
 public:
     struct Reply {
@@ -44,6 +45,14 @@ public:
     // The same, each as fromCommand shows it.
     std::vector<std::string> takeCommands();
 
+    // The body of the answer to a search; none, the default, confirms a search like any other request.
+    void describeAs(const Frame& searchBody);
+
+    // What uploads have written so far: 256 KiB of EEPROM, zero at first, and 16 MiB of FLASH, 0xFF at first.
+    Frame eeprom();
+    Frame flash();
+    int restartCount();
+
     // These go to whoever sent the last request.
     void sendLateAnswers();
     void send(const Frame& frame);
@@ -56,6 +65,8 @@ private:
 
     // With `lock` held.
     void handleWaitingRequests();
+    Reply unscripted(const Frame& request);
+    bool keepBlock(const Frame& request);
     void sendFrom(const platform::FileDescriptor& source, const Frame& frame) const;
 
     const platform::FileDescriptor socket;
@@ -63,6 +74,10 @@ private:
     std::deque<Reaction> reactions;
     std::vector<Frame> requests;
     std::vector<Frame> lateAnswers;
+    Frame description;
+    Frame eepromImage;
+    Frame flashImage;
+    int restarts = 0;
     sockaddr_in peer{};
     std::jthread thread;
 };

@@ -19,6 +19,17 @@ Frame searchBody(SearchLayout layout) {
     return body;
 }
 
+Frame storeDescription(int storageType, std::uint8_t rightMode, bool usesBuckets, std::size_t runInfoSize) {
+    Frame body = searchBody(SearchLayout::full);
+    body.at(100) = static_cast<std::uint8_t>(storageType << 6 | (body.at(100) & 0x3F));
+    sealBlock(body, SearchLayout::full);
+    const std::size_t runInfo = runInfoAt(SearchLayout::full);
+    body.at(runInfo + 864) = rightMode;
+    body.at(runInfo + 868) = usesBuckets ? 0x04 : 0x00;
+    body.resize(runInfo + runInfoSize);
+    return body;
+}
+
 void sealBlock(Frame& body, SearchLayout layout) {
     body.at(115) = byteSum(std::span{body}.first(115));
     if (layout != SearchLayout::base)

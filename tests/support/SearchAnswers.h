@@ -14,6 +14,11 @@ constexpr std::size_t runInfoAt(SearchLayout layout) {
 
 Frame searchBody(SearchLayout layout);
 
+// The full layout for a controller of that storage type and right mode that says whether it uses its FLASH right
+// buckets, with a run information of that size.
+Frame storeDescription(int storageType, std::uint8_t rightMode = 2, bool usesBuckets = true,
+                       std::size_t runInfoSize = 960);
+
 // Sets the check bytes again after a change to the block.
 void sealBlock(Frame& body, SearchLayout layout);
 

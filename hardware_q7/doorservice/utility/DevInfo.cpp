@@ -30,11 +30,19 @@ std::size_t blockSizeOf(Bytes body) {
     return isExtendedBlock(block) ? DeviceConfigBlock::extendedSize : DeviceConfigBlock::baseSize;
 }
 
-bool store(int serial, const char* half, Bytes bytes) {
-    return writeBinaryFileData(platform::formatText(".\\devInfo\\%05d-%s.bin", serial, half), bytes) == 0;
+std::string devInfoFile(int serial, const char* half) {
+    return platform::formatText(".\\devInfo\\%05d-%s.bin", serial, half);
 }
 
 } // namespace
+
+std::string devInfoConfigFile(int serial) {
+    return devInfoFile(serial, "config");
+}
+
+std::string devInfoRunInfoFile(int serial) {
+    return devInfoFile(serial, "runInfo");
+}
 
 int fetchDevInfo(std::string_view address, int serial) {
     const auto remote = host::parseAddress(address);
@@ -50,7 +58,9 @@ int fetchDevInfo(std::string_view address, int serial) {
         return -1;
 
     platform::createFolder("devInfo");
-    return store(serial, "config", body.first(blockSize)) && store(serial, "runInfo", body.subspan(blockSize)) ? 0 : -1;
+    const bool stored = writeBinaryFileData(devInfoConfigFile(serial), body.first(blockSize)) == 0 &&
+                        writeBinaryFileData(devInfoRunInfoFile(serial), body.subspan(blockSize)) == 0;
+    return stored ? 0 : -1;
 }
 
 } // namespace Q7
