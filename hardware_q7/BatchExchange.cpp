@@ -3,6 +3,7 @@
 #include "hardware_q7/doorservice/utility/DevInfo.h"
 #include "hardware_q7/doorservice/utility/FileData.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/protocol/RightStoreImage.h"
 #include "hardware_q7/protocol/StoreLayout.h"
 #include "host/Log.h"
@@ -14,6 +15,10 @@
 
 namespace Q7 {
 namespace {
+
+// The same key as the driver's debug switch, but off unless it is set: an upload places tens of thousands of rights,
+// and this logs a line for each.
+const ReadOnce<int> logEachPlacement{IniFile::driver, "q7", "debug-enabled", 0};
 
 enum class Stage { prepare = 0, save = 1, place = 2, ranges = 3, block = 4 };
 
@@ -186,7 +191,7 @@ int CDoorQ7::placeRight(const ExchangeMaps& maps, const std::string& serial) {
             host::LogLevel::error,
             platform::formatText("failed to append right, snId=%s, cardId=%u,%u", serial.c_str(), card.high, card.low));
     }
-    if (debugEnabled)
+    if (logEachPlacement.get() != 0)
         writeTextFile(placementLine(placed, right, image->info()), uploadFiles::placementLog(serial));
     return placed.area == StoreArea::none ? -1 : 0;
 }

@@ -38,7 +38,7 @@ bool isBlockOf(const std::string& command, const char* kind) {
 
 class Upload : public DriverFixture {
 protected:
-    explicit Upload(const std::string& settings = "") {
+    explicit Upload(const std::string& settings = "debug-enabled=1") {
         site.write("config/controllers.ini", "[7]\naddress=" + controller.address() + "\nright-mode=2\n");
         start(settings);
         controller.describeAs(test::storeDescription(0));
@@ -290,6 +290,20 @@ TEST_F(UploadWithoutDebug, NoDebugLogIsWritten) {
     EXPECT_FALSE(std::filesystem::exists("devInfo/debug-7-appendRight.log"));
     EXPECT_FALSE(std::filesystem::exists("devInfo/debug-7-flashUploadCmd.log"));
     EXPECT_EQ(controller.restartCount(), 1);
+}
+
+class UploadByDefault : public Upload {
+protected:
+    UploadByDefault() : Upload{""} {}
+};
+
+TEST_F(UploadByDefault, OnlyTheBlocksAreLogged) {
+    ASSERT_EQ(option("start"), 0);
+    ASSERT_EQ(place(5), 0);
+    ASSERT_EQ(option("stop"), 0);
+    commit();
+    EXPECT_FALSE(std::filesystem::exists("devInfo/debug-7-appendRight.log"));
+    EXPECT_TRUE(std::filesystem::exists("devInfo/debug-7-flashUploadCmd.log"));
 }
 
 TEST_F(Upload, OtherOptionsAreTextCommandsOrUnsupported) {
