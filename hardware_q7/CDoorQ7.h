@@ -167,7 +167,7 @@ private:
         RightRecordContext context;
     };
     // None when the holder is to get nothing written, with success: an ID card without the host's right to write
-    // ID cards. Tells the user when a barred holder's readers are forced. Right frames: RightFrames.cpp
+    // ID cards. Tells the user when a barred holder's readers are forced. In RightFrames.cpp
     std::optional<RightHolder> holderOfWrite(const std::string& board, const host::PowerInfo& right);
     // Takes every reader from every card-right row of the controller.
     int unmarkAllCardRights(int number);

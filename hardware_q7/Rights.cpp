@@ -69,8 +69,8 @@ void renew(host::EvInfoExt& row, const std::string& number) {
     row.time2() = nowText();
 }
 
-// Takes `readers` from the card-right rows of controller `number`: those of `card`, or all of them unless
-// `onlyThatCard`. The query alone would not do, since an empty card matches every row.
+// Takes `readers` from the card-right rows of controller `number`: with `onlyThatCard` from those of `card`, else
+// from all. The query alone would not do, since an empty card matches every row.
 int unmarkRows(const std::string& card, int number, std::uint64_t readers, bool onlyThatCard) {
     const std::string numberText = std::to_string(number);
     std::vector<host::EvInfoExt> rows;
