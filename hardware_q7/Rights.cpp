@@ -191,8 +191,8 @@ int CDoorQ7::keepAheadOfQueuedLines(RightOperation op, const std::string& board,
     if (!controller || !platform::isPlainName(rightFileKey(*controller)))
         return 0;
     const std::string key = rightFileKey(*controller);
-    const std::string pending = pendingRightsFile(key);
-    const std::string processing = processingRightsFile(key);
+    const std::string pending = syncPendingPath(key);
+    const std::string processing = syncProcessingPath(key);
     // Each time in this order, so that a line that the service moves meanwhile is seen in one file or the other.
     // Most often both are empty, and then nothing is read.
     if (platform::fileSize(pending) == 0 && platform::fileSize(processing) == 0)
