@@ -9,6 +9,7 @@
 #include "host/EventHandler.h"
 #include "host/Hardware.h"
 #include "host/ItfDoor.h"
+#include "host/People.h"
 #include "host/RunnableTask.h"
 
 #include <atomic>
@@ -162,6 +163,16 @@ private:
     // would otherwise undo it when the controller fetches it. -1 when that line could not be appended.
     int keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,
                                const RightRecordContext& context);
+    // Who holds a right that is to be written, and what its record or line carries for them.
+    struct RightHolder {
+        std::optional<host::ManItem> man;
+        RightRecordContext context;
+    };
+    // None when the holder is to get nothing written, with success: an ID card without the host's right to write
+    // ID cards. Tells the user when a barred holder's readers are forced. In RightFrames.cpp
+    std::optional<RightHolder> holderOfWrite(const std::string& board, const host::PowerInfo& right);
+    // Takes every reader from every card-right row of the controller.
+    int unmarkAllCardRights(int number);
     int clearAll(ControllerCommand command, ICommunicator* comm);
     int sendFinger(ControllerCommand command, int person, const std::string& finger, ICommunicator* comm);
     // The time-out of an exchange that takes `factor` times as long as most.

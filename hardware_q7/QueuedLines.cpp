@@ -2,22 +2,16 @@
 
 #include "platform/Text.h"
 
+#include <string>
+
 namespace Q7 {
 
+// Every line holds its operation and its card at fixed places, "【序号=N;卡号=CARD;", so a search finds them.
 bool isUndoneByQueuedLine(std::string_view lines, RightOperation op, std::string_view card) {
-    for (const std::string_view piece : platform::split(lines, "\n")) {
-        const std::string_view line = platform::trimText(piece);
-        if (line.empty())
-            continue;
-        if (op == RightOperation::clearAll)
-            return true;
-        DeviceRightRecord ignored;
-        std::string sequence;
-        const std::string lineCard = parseRightText(line, ignored, false, &sequence, {});
-        if (lineCard == card || sequence == std::to_string(static_cast<int>(RightOperation::clearAll)))
-            return true;
-    }
-    return false;
+    if (op == RightOperation::clearAll)
+        return !platform::trimText(lines).empty();
+    return platform::containsText(lines, "【序号=4;") ||
+           (!card.empty() && platform::containsText(lines, "卡号=" + std::string{card} + ";"));
 }
 
 } // namespace Q7

@@ -85,26 +85,39 @@ int CDoorQ7::timeoutTimes(int factor) const {
     return std::clamp(msgTimeout.load(), 0, INT_MAX / factor) * factor;
 }
 
+std::optional<CDoorQ7::RightHolder> CDoorQ7::holderOfWrite(const std::string& board, const host::PowerInfo& right) {
+    const Holder holder = holderOf(right, uploadManDetailRight, host::TQString::GetTimeString(platform::now()));
+    const host::ManItem* const man = holder.man ? &*holder.man : nullptr;
+    if (man && right.getFullCard().size() == idCardSize && man->kind == "1" &&
+        !host::TAV_session::haveRight(man->id, "func", host::rightToWriteIdCards))
+        return std::nullopt;
+
+    RightHolder written{.man = holder.man,
+                        .context = {.rightMode = getRightMode(pointerTo(controllerOf(board))),
+                                    .name = man ? man->name : std::string{},
+                                    .forcedReaders = std::nullopt,
+                                    .lost = reportLossState.get() != 0 && holder.lost,
+                                    .expired = reportExpireState.get() != 0 && holder.expired,
+                                    .personType = man ? host::TQString::GetInt(man->type) : 0,
+                                    .fingerCard = std::nullopt,
+                                    .scramble = {static_cast<std::uint32_t>(cardCode.get()), &scrambleTable()}}};
+    if (man && man->blacklist == 1) {
+        written.context.forcedReaders = static_cast<std::uint8_t>(blackForceReader.get());
+        notify("注意：黑名单人员【%s】的可用读头被强制修改为%d，此用户将无权限开门。",
+               {man->name, std::to_string(*written.context.forcedReaders)});
+    }
+    return written;
+}
+
 int CDoorQ7::writePower_i(const std::string& board, const host::PowerInfo& right, ICommunicator* comm, int nested) {
+    auto holder = holderOfWrite(board, right);
+    if (!holder)
+        return 0;
     const auto controller = controllerOf(board);
     const MsgPtr request = allocMsg();
     const MutableBytes frame = initWriteRightRequest(request->data, anyTarget);
-    const std::string now = host::TQString::GetTimeString(platform::now());
-    const Holder holder = holderOf(right, uploadManDetailRight, now);
-    const host::ManItem* const man = holder.man ? &*holder.man : nullptr;
-
-    if (man && right.getFullCard().size() == idCardSize && man->kind == "1" &&
-        !host::TAV_session::haveRight(man->id, "func", host::rightToWriteIdCards))
-        return 0;
-
-    RightRecordContext context{.rightMode = getRightMode(pointerTo(controller)),
-                               .name = man ? std::string_view{man->name} : std::string_view{},
-                               .forcedReaders = std::nullopt,
-                               .lost = reportLossState.get() != 0 && holder.lost,
-                               .expired = reportExpireState.get() != 0 && holder.expired,
-                               .personType = man ? host::TQString::GetInt(man->type) : 0,
-                               .fingerCard = std::nullopt,
-                               .scramble = {static_cast<std::uint32_t>(cardCode.get()), &scrambleTable()}};
+    const host::ManItem* const man = holder->man ? &*holder->man : nullptr;
+    RightRecordContext& context = holder->context;
 
     if (nested == 0 && man && host::TAV_session::haveRight(man->id, "func", host::rightToWriteFingers) &&
         keepsFingers(controller)) {
@@ -125,12 +138,6 @@ int CDoorQ7::writePower_i(const std::string& board, const host::PowerInfo& right
                 writePower_i(board, companion, comm, 1);
             }
         }
-    }
-
-    if (man && man->blacklist == 1) {
-        context.forcedReaders = static_cast<std::uint8_t>(blackForceReader.get());
-        notify("注意：黑名单人员【%s】的可用读头被强制修改为%d，此用户将无权限开门。",
-               {man->name, std::to_string(*context.forcedReaders)});
     }
 
     putBody(frame, rightRecordOf(right, context).bytes());
@@ -222,13 +229,15 @@ int CDoorQ7::clearAll(ControllerCommand command, ICommunicator* comm) {
 int CDoorQ7::resetPowers(const std::string& board, ICommunicator* comm) {
     if (const auto result = routeAway(RightOperation::clearAll, board, {}, comm))
         return *result;
+    // The writes and deletes that wait as jobs for this controller go first, so that none of them undoes the clear.
+    rightJobs.waitUntilIdle(board);
     if (clearAll(ControllerCommand::clearRights, comm) != 0) {
         if (enableFailPassive)
             writeOp_passive(RightOperation::clearAll, board, {}, {});
         return -1;
     }
     if (maintainCardRight.get() != 0)
-        unmarkCardRight("", host::TQString::GetInt(board), 0xFF);
+        unmarkAllCardRights(host::TQString::GetInt(board));
     return keepAheadOfQueuedLines(RightOperation::clearAll, board, {}, {});
 }
 
@@ -238,6 +247,7 @@ int CDoorQ7::resetFinger(const std::string& board, ICommunicator* comm) {
         host::TQLogPool::write(host::LogLevel::error, "指纹只能直接清除，现在不能直接发送到控制器=" + board);
         return -1;
     }
+    rightJobs.waitUntilIdle(board);
     return clearAll(ControllerCommand::clearFingers, comm);
 }
 

@@ -69,6 +69,23 @@ void renew(host::EvInfoExt& row, const std::string& number) {
     row.time2() = nowText();
 }
 
+// Takes `readers` from the card-right rows of controller `number`: with `onlyThatCard` from those of `card`, else
+// from all. The query alone would not do, since an empty card matches every row.
+int unmarkRows(const std::string& card, int number, std::uint64_t readers, bool onlyThatCard) {
+    const std::string numberText = std::to_string(number);
+    std::vector<host::EvInfoExt> rows;
+    int result = host::databaseAccess::queryInfoExt(cardRightRow, card, numberText, rows);
+    if (onlyThatCard)
+        std::erase_if(rows, [&](const host::EvInfoExt& row) { return row.text(2) != card; });
+    const std::uint32_t kept = ~static_cast<std::uint32_t>(readers) & 0xFFU;
+    for (host::EvInfoExt& row : rows) {
+        row.integer(2) = static_cast<int>(static_cast<std::uint32_t>(row.integer(2)) & kept);
+        renew(row, numberText);
+        result = host::databaseAccess::updateInfoExt(row);
+    }
+    return result;
+}
+
 } // namespace
 
 CDoorQ7::RightRoute CDoorQ7::routeOf(RightOperation op, const std::optional<host::DRController>& controller) const {
@@ -130,12 +147,18 @@ int CDoorQ7::writeOp_db(int op, const std::string& board, const std::string& add
 }
 
 int CDoorQ7::writeOp_passive(int op, const std::string& board, const host::PowerInfo& right, ICommunicator* /*comm*/) {
-    if (const auto operation = lineOperationOf(op))
+    const auto operation = lineOperationOf(op);
+    if (!operation) {
+        if (controllerOf(board))
+            return 0; // an operation without a line
+        reportUnknownController(board);
+        return -1;
+    }
+    if (*operation != RightOperation::write)
         return writeOp_passive(*operation, board, right, {});
-    if (controllerOf(board))
-        return 0; // an operation without a line
-    reportUnknownController(board);
-    return -1;
+    // The line gives the holder what a frame would: forced readers, marks, or nothing at all.
+    const auto holder = holderOfWrite(board, right);
+    return holder ? writeOp_passive(*operation, board, right, holder->context) : 0;
 }
 
 int CDoorQ7::writeOp_passive(RightOperation op, const std::string& board, const host::PowerInfo& right,
@@ -168,9 +191,14 @@ int CDoorQ7::keepAheadOfQueuedLines(RightOperation op, const std::string& board,
     if (!controller || !platform::isPlainName(rightFileKey(*controller)))
         return 0;
     const std::string key = rightFileKey(*controller);
-    // In this order, so that a line that the service moves meanwhile is seen in one file or the other.
-    const std::string lines = platform::readFile(pendingRightsFile(key)).value_or("") + "\n" +
-                              platform::readFile(processingRightsFile(key)).value_or("");
+    const std::string pending = syncPendingPath(key);
+    const std::string processing = syncProcessingPath(key);
+    // Each time in this order, so that a line that the service moves meanwhile is seen in one file or the other.
+    // Most often both are empty, and then nothing is read.
+    if (platform::fileSize(pending) == 0 && platform::fileSize(processing) == 0)
+        return 0;
+    const std::string lines =
+        platform::readFile(pending).value_or("") + "\n" + platform::readFile(processing).value_or("");
     if (!isUndoneByQueuedLine(lines, op, right.getFullCard()) || writeOp_passive(op, board, right, context) == 0)
         return 0;
     logFailure("控制器权限已修改，但同步文件中等待的权限会在控制器获取时覆盖它，卡号=" + right.getFullCard() +
@@ -253,16 +281,11 @@ int CDoorQ7::markCardRight(const std::string& card, int number, std::uint32_t re
 }
 
 int CDoorQ7::unmarkCardRight(const std::string& card, int number, std::uint64_t readers) {
-    const std::string numberText = std::to_string(number);
-    std::vector<host::EvInfoExt> rows;
-    int result = host::databaseAccess::queryInfoExt(cardRightRow, card, numberText, rows);
-    const std::uint32_t kept = ~static_cast<std::uint32_t>(readers) & 0xFFU;
-    for (host::EvInfoExt& row : rows) {
-        row.integer(2) = static_cast<int>(static_cast<std::uint32_t>(row.integer(2)) & kept);
-        renew(row, numberText);
-        result = host::databaseAccess::updateInfoExt(row);
-    }
-    return result;
+    return unmarkRows(card, number, readers, true);
+}
+
+int CDoorQ7::unmarkAllCardRights(int number) {
+    return unmarkRows("", number, 0xFF, false);
 }
 
 } // namespace Q7

@@ -189,7 +189,9 @@ std::span<const Command> commands() {
          {},
          replayRights,
          nullptr,
-         Scope::site},
+         Scope::site,
+         // A job would give 0 before it ran, and the row would go although the operation might still fail.
+         {{"enable-queue", "0"}}},
         {"upload",
          "Replace all rights of a controller by those of a file, in one upload of its store (asks first)",
          {rightsFile},

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The bodies of the right commands: write (0x12) carries a DeviceRightRecord; delete (0x14) and read (0x34) a
@@ -16,7 +17,7 @@ namespace Q7 {
 // What a written right holds beside the host's right: what is known of its holder and card, and the site's keys.
 struct RightRecordContext {
     int rightMode = 2;
-    std::string_view name; // the holder's, written in mode 1
+    std::string name; // the holder's, written in mode 1
     // A barred holder gets only these readers, and none from 9 on.
     std::optional<std::uint8_t> forcedReaders;
     bool lost = false;    // the card is reported lost, and the site marks that

@@ -147,8 +147,9 @@ bool isRightLineValue(std::string_view text) {
 }
 
 std::optional<std::string> rightAddLine(const RightLineValues& values) {
-    if (values.card.empty() || !isRightLineValue(values.card) || !isRightLineValue(values.start) ||
-        !isRightLineValue(values.end))
+    // An empty value would end the reading of the line there, and so lose its zone, readers and count.
+    const auto fits = [](std::string_view value) { return !value.empty() && isRightLineValue(value); };
+    if (!fits(values.card) || !fits(values.start) || !fits(values.end))
         return std::nullopt;
     return platform::formatText("【序号=1;卡号=%s;生效时间=%s;失效时间=%s;时段=%u;读头=%llu;次数余额=%d;",
                                 values.card.c_str(), values.start.c_str(), values.end.c_str(),

@@ -8,7 +8,8 @@
 #include <string_view>
 
 // The text form of one queued right operation, one line of a controller's right-sync files:
-//   【序号=1;卡号=12345;生效时间=2024-01-01 00:00:00;失效时间=2025-12-31 23:59:59;时段=1;读头=3;次数余额=0;位置=未知;类型=0;
+//   【序号=1;卡号=12345;生效时间=2024-01-01 00:00:00;失效时间=2025-12-31
+//   23:59:59;时段=1;读头=3;次数余额=0;位置=未知;类型=0;
 //    反潜回=0;包裹=0;欠费=0;用户标志1=0;用户标志2=0;用户标志3=0;】
 // A right of mode 1 has 名称=<the holder's name> in place of the two times. Texts are GBK.
 namespace Q7 {
@@ -30,7 +31,8 @@ struct RightLineValues {
     int userFlag2 = 0;
 };
 
-// Each line ends with "\n". None when a text holds what would end its value or the line early.
+// Each line ends with "\n". None when a text holds what would end its value or the line early, or when the card or a
+// time of an add line is empty.
 std::optional<std::string> rightAddLine(const RightLineValues& values);
 std::optional<std::string> rightDeleteLine(std::string_view card);
 std::string rightClearLine();

@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+
 namespace Q7 {
 
 // The real communicator, with places to look and to interfere.
@@ -18,6 +20,7 @@ public:
     static constexpr int sendFailure = -7;
 
     int send(const MsgBuffer& message) override {
+        ++sends;
         if (sendsToFail > 0) {
             --sendsToFail;
             return sendFailure;
@@ -31,6 +34,7 @@ public:
         return UdpCommunicator::receive(message, timeout);
     }
 
+    std::atomic<int> sends = 0; // tried, whether or not they failed
     int sendsToFail = 0;
     int lastTimeout = 0;
     std::function<void()> beforeReceive = [] {};

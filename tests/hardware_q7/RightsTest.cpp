@@ -39,6 +39,10 @@ std::string deleteLineOf(const std::string& card) {
 }
 
 const std::string deleteLine = deleteLineOf("12345");
+// fullRight without user flag 1, for a barred holder (black-force-reader=3) whose card is lost and expired.
+constexpr const char* barredAddLine =
+    "【序号=1;卡号=12345;生效时间=2024-01-01 00:00:00;失效时间=2099-12-31 23:59:59;时段=261;读头=3;次数余额=3;"
+    "位置=未知;类型=0;反潜回=1;包裹=1;欠费=0;用户标志1=1;用户标志2=1;用户标志3=0;】\r\n";
 constexpr const char* clearLine = "【序号=4;卡号=0;生效时间=;失效时间=;时段=;读头=;次数余额=;位置=未知;类型=;反潜回=;"
                                   "包裹=;欠费=;用户标志1=0;用户标志2=0;用户标志3=0;】\r\n";
 
@@ -95,6 +99,31 @@ TEST_F(Rights, PassiveModeQueuesEachOperationAsItsLineInTheControllersPendingFil
     EXPECT_EQ(pendingLines(), std::string{addLine} + addLine + deleteLine + clearLine + addLine);
 }
 
+TEST_F(Rights, APassiveLineGivesTheHolderWhatAFrameWould) {
+    startWith("enable-passive=1\nblack-force-reader=3", "enable-expire-state=1");
+    platform::setClock(test::saturdayMorning);
+    host::people::addMan(
+        {.id = 20, .kind = "2", .type = "3", .name = "李四", .blacklist = 1, .staffNumber = "", .idNumber = ""});
+    host::people::addCard(
+        "12345",
+        {.id = 1, .state = 5, .person = 20, .startTime = "2024-01-01 00:00:00", .endTime = "2024-03-01 00:00:00"});
+    host::PowerInfo barred = fullRight();
+    barred.userFlag1 = 0;
+    EXPECT_EQ(driver->writePower("7", barred, &comm), 0);
+
+    // Without the host's right to write ID cards, nothing at all.
+    host::people::addMan({.id = 40,
+                          .kind = "1",
+                          .type = "0",
+                          .name = "赵六",
+                          .blacklist = 0,
+                          .staffNumber = "",
+                          .idNumber = "11010519491231002X"});
+    EXPECT_EQ(driver->writePower("7", rightOf("11010519491231002X"), &comm), 0);
+
+    EXPECT_EQ(pendingLines(), barredAddLine);
+}
+
 TEST_F(Rights, APassiveLineThatWouldBreakOrCannotBeWrittenIsAFailure) {
     startWith("enable-passive=1");
     host::PowerInfo right = fullRight();
@@ -103,6 +132,8 @@ TEST_F(Rights, APassiveLineThatWouldBreakOrCannotBeWrittenIsAFailure) {
         {"a card that would end the line", [&] { right.fullCard = "1234\n"; }},
         {"a time that would end the line", [&] { right.endTime = "2099-12-31 23:59:59\r\n【序号=4;"; }},
         {"no card", [&] { right.fullCard = ""; }},
+        {"no start", [&] { right.startTime = ""; }},
+        {"no end", [&] { right.endTime = ""; }},
     };
     for (const auto& [name, spoil] : cases) {
         right = fullRight();
@@ -149,6 +180,28 @@ TEST_F(Rights, QueueModeRunsEachControllersJobsInTheOrderTheyWereQueued) {
     EXPECT_EQ(PowerCaller(right.clone(), "7", &comm, false, *driver).name(), "添加权限-12345");
 }
 
+TEST_F(Rights, AClearWaitsForTheJobsQueuedBeforeItAndGivesItsOwnResult) {
+    startWith("enable-queue=1");
+    // The first job holds its exchange until the clear has been sent, if it is, or for a moment.
+    WatchedCommunicator jobComm{host::parseAddress(controller.address()).value()};
+    bool isFirst = true;
+    jobComm.beforeReceive = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds{300};
+        while (std::exchange(isFirst, false) && comm.sends == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    };
+    controller.script({Controller::errorFrame()});
+    host::PowerInfo right = rightOf("12345");
+    EXPECT_EQ(driver->writePower("7", right, &jobComm), 0);
+    EXPECT_EQ(driver->deletePower("7", right, &jobComm), 0);
+    EXPECT_EQ(driver->resetPowers("7", &comm), 0);
+
+    std::vector<std::uint8_t> commands;
+    for (const test::Frame& request : controller.takeRequests())
+        commands.push_back(request.at(28));
+    EXPECT_THAT(commands, ElementsAre(0x12, 0x14, 0x18));
+}
+
 class Job : public host::TQRunnableEx {
 public:
     explicit Job(std::function<void()> work) : work{std::move(work)} {}
@@ -185,6 +238,40 @@ TEST(BoardJobs, AControllersJobsRunOneAfterTheOtherWhileThoseOfAnotherRunBeside)
     EXPECT_THAT(events, ElementsAre("first starts", "first ends", "second", "later"));
 }
 
+TEST(BoardJobs, AJobThatThrowsAnythingLeavesTheBoardsLaterJobsToRun) {
+    host::CRunnableTask runner{nullptr};
+    BoardJobs jobs{runner};
+    std::vector<std::string> events;
+    jobs.add("7", std::make_unique<Job>([] { throw 42; }));
+    jobs.add("7", std::make_unique<Job>([&] { events.emplace_back("later"); }));
+    runner.waitRunnableTask();
+    jobs.add("7", std::make_unique<Job>([&] { events.emplace_back("next turn"); }));
+    runner.waitRunnableTask();
+    EXPECT_THAT(events, ElementsAre("later", "next turn"));
+}
+
+TEST(BoardJobs, AJobThatCannotBeScheduledIsDroppedAndThoseAddedMeanwhileRunWithTheNext) {
+    host::CRunnableTask runner{nullptr};
+    std::vector<std::string> events;
+    const auto note = [&](const char* event) {
+        return std::make_unique<Job>([&events, event] { events.emplace_back(event); });
+    };
+    bool refuse = true;
+    std::optional<BoardJobs> jobs;
+    jobs.emplace([&](std::unique_ptr<host::TQRunnableEx> turn) {
+        if (std::exchange(refuse, false)) {
+            jobs->add("7", note("joined"));
+            throw std::runtime_error{"no thread"};
+        }
+        runner.addRunnableTask(std::move(turn));
+    });
+    EXPECT_THROW(jobs->add("7", note("refused")), std::runtime_error);
+    jobs->waitUntilIdle("7"); // no turn would run "joined" before the next job
+    jobs->add("7", note("later"));
+    runner.waitRunnableTask();
+    EXPECT_THAT(events, ElementsAre("joined", "later"));
+}
+
 TEST_F(Rights, AFailedOperationLeavesItsLineAndAFailedWriteTheReadersAndMarksItWouldHaveGiven) {
     startWith("black-force-reader=3", "enable-expire-state=1");
     platform::setClock(test::saturdayMorning);
@@ -200,10 +287,7 @@ TEST_F(Rights, AFailedOperationLeavesItsLineAndAFailedWriteTheReadersAndMarksItW
     EXPECT_EQ(driver->writePower("7", right, &comm), -1);
     EXPECT_EQ(driver->deletePower("7", right, &comm), -1);
     EXPECT_EQ(driver->resetPowers("7", &comm), -1);
-    EXPECT_EQ(pendingLines(), std::string{"【序号=1;卡号=12345;生效时间=2024-01-01 00:00:00;失效时间=2099-12-31 "
-                                          "23:59:59;时段=261;读头=3;次数余额=3;位置=未知;类型=0;反潜回=1;包裹=1;"
-                                          "欠费=0;用户标志1=1;用户标志2=1;用户标志3=0;】\r\n"} +
-                                  deleteLine + clearLine);
+    EXPECT_EQ(pendingLines(), barredAddLine + deleteLine + clearLine);
     EXPECT_THAT(rowsOf("card-right"), IsEmpty());
 
     startWith("enable-fail-passive=0");
@@ -330,6 +414,17 @@ TEST_F(Rights, TheCardRightRowsFollowEachDirectWriteDeleteAndClear) {
     EXPECT_EQ(rows[0].integer(2), 0);
     EXPECT_EQ(rows[1].integer(2), 0x1FF) << "another controller's row stays";
     EXPECT_EQ(rows[2].integer(2), 0);
+}
+
+TEST_F(Rights, ADeleteWithoutACardLeavesTheRowsOfTheCards) {
+    host::PowerInfo right = fullRight();
+    EXPECT_EQ(driver->writePower("7", right, &comm), 0);
+    host::PowerInfo fingerOnly = fullRight();
+    fingerOnly.card = fingerOnly.fullCard = "";
+    EXPECT_EQ(driver->deletePower("7", fingerOnly, &comm), 0);
+    auto rows = rowsOf("card-right");
+    ASSERT_THAT(rows, SizeIs(1));
+    EXPECT_EQ(rows.front().integer(2), 0x1FF);
 }
 
 TEST_F(Rights, ASiteMayKeepNoCardRightRows) {

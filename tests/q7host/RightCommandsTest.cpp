@@ -151,4 +151,15 @@ TEST_F(RightCommands, ReplayOffersTheQueuedRowsOldestFirstAndKeepsAFailedControl
     EXPECT_EQ(run({"replay-rights"}).output, "replayed=0\nkept=0\n");
 }
 
+TEST_F(RightCommands, ReplaySendsPastTheQueueSoThatAFailedRowIsKept) {
+    site.write("config/static.ini", "[card]\nmsg-timeouts=1000\n[q7]\nenable-queue=1\n");
+    writeControllers("0");
+    EXPECT_EQ(run({"put-right", "7", "111"}).output, "result=done\n");
+    writeControllers("1");
+    controller.script({Controller::errorFrame()});
+    EXPECT_EQ(run({"replay-rights"}).status, 1);
+    EXPECT_THAT(controller.takeRequests(), SizeIs(1));
+    EXPECT_THAT(queuedRows(), SizeIs(1));
+}
+
 } // namespace

@@ -13,26 +13,26 @@ std::string rightSyncFile(std::string_view serial, std::string_view stage) {
 
 } // namespace
 
-std::string pendingRightsFile(std::string_view serial) {
+std::string syncPendingPath(std::string_view serial) {
     return rightSyncFile(serial, "-待处理.txt");
 }
 
-std::string processingRightsFile(std::string_view serial) {
+std::string syncProcessingPath(std::string_view serial) {
     return rightSyncFile(serial, "-处理中.txt");
 }
 
 bool appendPendingRights(std::string_view key, std::string_view lines) {
     platform::createFolder(rightSyncFolder);
-    return platform::appendToSharedFile(pendingRightsFile(key), lines);
+    return platform::appendToSharedFile(syncPendingPath(key), lines);
 }
 
 bool takeOverPendingRights(std::string_view key) {
-    return platform::takeOverSharedFile(pendingRightsFile(key), processingRightsFile(key));
+    return platform::takeOverSharedFile(syncPendingPath(key), syncProcessingPath(key));
 }
 
 bool areRightsWaiting(std::string_view serial) {
     return platform::isPlainName(serial) &&
-           (platform::fileSize(pendingRightsFile(serial)) > 0 || platform::fileSize(processingRightsFile(serial)) > 0);
+           (platform::fileSize(syncPendingPath(serial)) > 0 || platform::fileSize(syncProcessingPath(serial)) > 0);
 }
 
 } // namespace Q7

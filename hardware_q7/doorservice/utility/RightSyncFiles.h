@@ -13,8 +13,8 @@ namespace Q7 {
 inline constexpr std::string_view rightSyncFolder = ".\\权限同步";
 
 // For a key that is a plain name (platform::isPlainName).
-std::string pendingRightsFile(std::string_view serial);
-std::string processingRightsFile(std::string_view serial);
+std::string syncPendingPath(std::string_view serial);
+std::string syncProcessingPath(std::string_view serial);
 
 // Appends the lines, each ended by "\n", to the key's pending file, making the folder when it is missing. False when
 // they could not be written.

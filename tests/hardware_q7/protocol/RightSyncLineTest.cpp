@@ -64,12 +64,22 @@ TEST(RightSyncLine, NoLineIsWrittenForATextThatWouldBreakIt) {
         values.card = bad;
         EXPECT_EQ(rightDeleteLine(bad), std::nullopt) << bad;
         EXPECT_EQ(rightAddLine(values), std::nullopt) << bad;
-        values.card = "1";
-        values.end = bad;
+        values = {.card = "1", .start = "2024-01-01 00:00:00", .end = bad};
+        EXPECT_EQ(rightAddLine(values), std::nullopt) << bad;
+        values = {.card = "1", .start = bad, .end = "2024-01-01 00:00:00"};
         EXPECT_EQ(rightAddLine(values), std::nullopt) << bad;
     }
     EXPECT_EQ(rightDeleteLine(""), std::nullopt);
     EXPECT_TRUE(rightDeleteLine(std::string(127, '1')));
+}
+
+// The reading would stop at "生效时间=;" and give zone, readers and count 0.
+TEST(RightSyncLine, AnAddLineNeedsBothTimes) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"2024-01-01 00:00:00", "2025-12-31 23:59:59"}, {"", "2025-12-31 23:59:59"}, {"2024-01-01 00:00:00", ""}};
+    for (const auto& [start, end] : cases)
+        EXPECT_EQ(rightAddLine({.card = "1", .start = start, .end = end}).has_value(), !start.empty() && !end.empty())
+            << start << " to " << end;
 }
 
 TEST(RightSyncLine, AnAddLineFillsEveryFieldOfTheRecord) {

@@ -65,7 +65,7 @@ bool queueForControllers(const std::string& lines) {
     bool isQueued = true;
     for (const std::string& id : idsOf(app2GlobalIds.get())) {
         if (!appendPendingRights(id, lines)) {
-            serviceLog("写文本文件数据失败，文件名=%s\n", pendingRightsFile(id).c_str());
+            serviceLog("写文本文件数据失败，文件名=%s\n", syncPendingPath(id).c_str());
             isQueued = false;
         }
     }

@@ -58,7 +58,7 @@ std::string withCrLf(std::string_view text) {
 
 // Leaves `kept`, and whatever has been appended behind the first `loadedSize` bytes since they were read.
 void rewriteProcessing(const std::string& serial, std::string_view kept, std::uint64_t loadedSize) {
-    const std::string path = processingRightsFile(serial);
+    const std::string path = syncProcessingPath(serial);
     const auto current = contentOf(path);
     if (!current) {
         serviceLog("权限同步：读取文件失败，文件名=%s\n", path.c_str());
@@ -70,11 +70,11 @@ void rewriteProcessing(const std::string& serial, std::string_view kept, std::ui
         serviceLog("写文本文件数据失败，文件名=%s\n", path.c_str());
 }
 
-void writeSyncLog(const std::string& serial, std::string_view text) {
+// The log's name without ".txt", which writeNewTextFile adds, with a number before it where the name is taken.
+std::string syncLogPath(const std::string& serial) {
     const std::string folder = std::string{rightSyncFolder} + "\\log";
     platform::createFolders(folder);
-    writeNewTextFile(folder + "\\" + serial + "-日志" + host::TQString::GetTimeString(platform::now(), "%Y%m%d%H%M%S"),
-                     text);
+    return folder + "\\" + serial + "-日志" + host::TQString::GetTimeString(platform::now(), "%Y%m%d%H%M%S");
 }
 
 } // namespace
@@ -91,7 +91,7 @@ SyncRequestResult SyncRightManager::handleSyncRequest(std::string_view text) {
         serviceLog("本次同步权限参数错误\n");
         return {-1, {}};
     }
-    SyncEntry& entry = entries[*serial];
+    SyncEntry& entry = entryFor(*serial);
     const Load loaded = loadPendingRights(*serial, entry);
     if (loaded == Load::ready)
         return buildSyncReply(entry);
@@ -107,9 +107,9 @@ SyncRightManager::Load SyncRightManager::loadPendingRights(const std::string& se
     if (!entry.batch.rights.empty())
         return Load::ready;
 
-    const std::string processing = processingRightsFile(serial);
+    const std::string processing = syncProcessingPath(serial);
     auto content = contentOf(processing);
-    const bool moves = content && content->empty() && platform::fileSize(pendingRightsFile(serial)) > 0;
+    const bool moves = content && content->empty() && platform::fileSize(syncPendingPath(serial)) > 0;
     if (moves) {
         takeOverPendingRights(serial);
         content = contentOf(processing);
@@ -165,10 +165,14 @@ int SyncRightManager::logSyncResult(const std::string& serial, SyncEntry& entry,
     if (stored) {
         rewriteProcessing(serial, remainingText(entry.batch), entry.loadedSize);
         if (const std::string log = syncLogText(entry.batch); !log.empty())
-            writeSyncLog(serial, log);
+            writeNewTextFile(syncLogPath(serial), log);
     }
     entry.batch = {};
     return stored ? 0 : 1;
+}
+
+SyncRightManager::SyncEntry& SyncRightManager::entryFor(const std::string& serial) {
+    return entries[serial];
 }
 
 void SyncRightManager::dropIfIdle(const std::string& serial) {

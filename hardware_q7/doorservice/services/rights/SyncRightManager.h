@@ -59,6 +59,7 @@ private:
         unreadable,   // a file could not be read, and must stay as it is
     };
 
+    SyncEntry& entryFor(const std::string& serial);
     Load loadPendingRights(const std::string& serial, SyncEntry& entry);
     SyncRequestResult buildSyncReply(SyncEntry& entry);
     int logSyncResult(const std::string& serial, SyncEntry& entry, bool stored);
