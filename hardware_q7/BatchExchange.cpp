@@ -35,12 +35,13 @@ RightStoreImage* imageOf(const std::string& serial) {
         logBatch(host::LogLevel::error, "批量操作的设备序号不能作为文件名，snId=%s", serial);
         return nullptr;
     }
-    return &rightStoreOf(serial);
+    return &getRightStore(serial);
 }
 
+// Makes no image for a serial that has none.
 RightStoreImage* preparedImageOf(const std::string& serial) {
-    RightStoreImage* const image = imageOf(serial);
-    if (image && !image->isPrepared()) {
+    RightStoreImage* const image = findRightStore(serial);
+    if (!image || !image->isPrepared()) {
         logBatch(host::LogLevel::error, "批量操作前没有准备好设备的权限映像，snId=%s", serial);
         return nullptr;
     }
@@ -58,14 +59,15 @@ int saveImages(const std::string& serial) {
     const RightStoreImage* const image = preparedImageOf(serial);
     if (!image)
         return -1;
-    const bool saved = writeBinaryFileData(uploadFiles::eepromImage(serial), image->eeprom()) == 0 &&
-                       writeBinaryFileData(uploadFiles::flashImage(serial), image->flash()) == 0;
+    const bool eepromSaved = writeBinaryFileData(uploadFiles::eepromImage(serial), image->eeprom()) == 0;
+    const bool flashSaved = writeBinaryFileData(uploadFiles::flashImage(serial), image->flash()) == 0;
+    const bool saved = eepromSaved && flashSaved;
     const StoreStatistics counted = image->statistics();
     host::TQLogPool::write(host::LogLevel::info,
                            platform::formatText(host::translateCode("stat info=> ok=%d(其中在eeprom=%d), fail=%d, "
                                                                     "rightcnt=%u")
                                                     .c_str(),
-                                                counted.placed, counted.placedInEeprom, counted.failed,
+                                                counted.at("ok"), counted.at("eeprom-ok"), counted.at("fail"),
                                                 image->rightCount()));
     if (!saved)
         logBatch(host::LogLevel::error, "保存设备的权限映像文件失败，snId=%s", serial);
@@ -86,7 +88,7 @@ void giveBlock(ExchangeMaps& maps, const std::string& serial) {
     const int block = maps.integers["block"];
     if (type != 1 && type != 2)
         return;
-    const RightStoreImage* const image = platform::isPlainName(serial) ? &rightStoreOf(serial) : nullptr;
+    const RightStoreImage* const image = findRightStore(serial);
     if (!image || !image->isPrepared()) {
         maps.blocks["data"] = {};
         return;
@@ -112,12 +114,15 @@ int CDoorQ7::doExchange(ExchangeMaps& maps, int stage, const std::string& serial
         host::msgBoxAutoClose(host::translateCode("警告：调用接口doExchange参数rightMode缺失！"), 1000);
         return -1;
     }
+    // The shared values tell only what the last call of any controller set: a preparation takes the mode and size
+    // of its own call, for another controller's batch may set them anew while this one waits for its controller.
     storeLayout::setRightMode(rightMode->second);
     storeLayout::setRecordSizeByMode();
+    const unsigned recordSize = storeLayout::recordSizeForMode(rightMode->second).value_or(storeLayout::recordSize());
 
     switch (Stage{stage}) {
     case Stage::prepare: {
-        const int result = prepareBatch(serial, maps.texts["ip"]);
+        const int result = prepareBatch(serial, maps.texts["ip"], rightMode->second, recordSize);
         if (platform::isPlainName(serial)) {
             platform::removeFile(uploadFiles::placementLog(serial));
             platform::removeFile(uploadFiles::flashUploadLog(serial));
@@ -139,7 +144,7 @@ int CDoorQ7::doExchange(ExchangeMaps& maps, int stage, const std::string& serial
 }
 
 // Any failure leaves no image to place rights in or to upload.
-int CDoorQ7::prepareBatch(const std::string& serial, const std::string& address) {
+int CDoorQ7::prepareBatch(const std::string& serial, const std::string& address, int rightMode, unsigned recordSize) {
     RightStoreImage* const image = imageOf(serial);
     if (!image)
         return -1;
@@ -160,8 +165,8 @@ int CDoorQ7::prepareBatch(const std::string& serial, const std::string& address)
         return -1;
     }
 
-    const auto mode = static_cast<std::uint32_t>(storeLayout::rightMode());
-    switch (image->prepare(config, runInfo, storeLayout::recordSize(), storeLayout::lastTankStartBlock(), mode)) {
+    switch (image->initStoreImage(config, runInfo, recordSize, storeLayout::lastTankStartBlock(),
+                                  static_cast<std::uint32_t>(rightMode))) {
     case PrepareResult::prepared:
         storeLayout::setLastTankStartBlock(image->info().tankStartBlock());
         return 0;
@@ -181,7 +186,7 @@ int CDoorQ7::placeRight(const ExchangeMaps& maps, const std::string& serial) {
     if (!image || given == maps.blocks.end() || given->second.size() < DeviceRightRecord::size)
         return -1;
     const DeviceRightRecord right{given->second};
-    const Placement placed = image->append(right);
+    const Placement placed = image->appendRight(right);
 
     if (placed.invalidSlot >= 0)
         debugPrint("testRightMask called with invalid parameter, index=%d", placed.invalidSlot);

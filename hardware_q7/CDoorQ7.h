@@ -137,7 +137,9 @@ private:
     void setFullMode(const std::string& board, bool open);
     // False when the user chose to interrupt the stop.
     bool waitForRightJobs(const std::string& board);
-    int prepareBatch(const std::string& serial, const std::string& address);
+    // The image is laid out for slots of `recordSize` bytes, in the record form of `rightMode` where the run
+    // information does not give one.
+    int prepareBatch(const std::string& serial, const std::string& address, int rightMode, unsigned recordSize);
     int placeRight(const ExchangeMaps& maps, const std::string& serial);
 
     // Sends and then lets `receive` take the answers, all under the communicator's lock. The result of `receive`,

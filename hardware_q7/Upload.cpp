@@ -9,7 +9,7 @@
 #include "host/MessageBox.h"
 #include "host/TQString.h"
 #include "host/Translation.h"
-#include "platform/Path.h"
+#include "platform/Text.h"
 
 #include <atomic>
 
@@ -55,6 +55,17 @@ Phase flashPhase() {
             true};
 }
 
+// Logs it when there is no image to upload. Makes no image.
+bool isPrepared(const std::string& board) {
+    const RightStoreImage* const image = findRightStore(board);
+    if (image && image->isPrepared())
+        return true;
+    host::TQLogPool::write(
+        host::LogLevel::error,
+        platform::formatText(host::translateCode("没有准备好的权限映像可上传，snId=%s").c_str(), board.c_str()));
+    return false;
+}
+
 OwnedBytes uploadBlockBody(std::uint32_t address, std::uint32_t kind, Bytes data) {
     OwnedBytes body(longBodyLength);
     ByteWriter out{body};
@@ -65,7 +76,8 @@ OwnedBytes uploadBlockBody(std::uint32_t address, std::uint32_t kind, Bytes data
 }
 
 // Sends a prepared image to its controller block by block, and then has the controller restart. The attribute
-// "left-out" counts the blocks that were not taken and that the user chose to leave out.
+// "left-out" counts the blocks that were not taken and that the user chose to leave out; "result" is "0" once the
+// upload ran, and "-1" when the image was no longer prepared as the job began, and nothing was sent.
 class UploadCaller final : public host::TQRunnableEx {
 public:
     UploadCaller(std::string board, ICommunicator* comm, CDoorQ7& owner, int rightMode, int retries, bool logsBlocks)
@@ -80,11 +92,17 @@ public:
     }
 
     int run() override {
+        // A failed start after the commit may have discarded the image while the job waited.
+        if (!isPrepared(board)) {
+            state().setAttribute("result", "-1");
+            return 0;
+        }
         ExchangeMaps ranges = maps();
         owner.doExchange(ranges, 3, board);
         uploadPhase(eepromPhase(), ranges.integers["eeprom-start"], ranges.integers["eeprom-stop"]);
         uploadPhase(flashPhase(), ranges.integers["flash-start"], ranges.integers["flash-stop"]);
         restart();
+        state().setAttribute("result", "0");
         return 0;
     }
 
@@ -176,12 +194,8 @@ private:
 } // namespace
 
 int CDoorQ7::doCommitFlash(const std::string& board) {
-    if (!platform::isPlainName(board) || !rightStoreOf(board).isPrepared()) {
-        host::TQLogPool::write(
-            host::LogLevel::error,
-            platform::formatText(host::translateCode("没有准备好的权限映像可上传，snId=%s").c_str(), board.c_str()));
+    if (!isPrepared(board))
         return -1;
-    }
     ICommunicator* const comm = host::CDoorCommMgr::Instance()->getCommByBoard(board);
     const auto controller = controllerOf(board);
     taskRunner.addRunnableTask(std::make_unique<UploadCaller>(board, comm, *this, getRightMode(pointerTo(controller)),

@@ -107,6 +107,8 @@ int TQThreadPoolEx::svc() {
             job->run();
         } catch (const std::exception& error) {
             TQLogPool::write(LogLevel::error, name + ": a job failed: " + error.what());
+        } catch (...) {
+            TQLogPool::write(LogLevel::error, name + ": a job failed with an exception that tells nothing of itself");
         }
         job.reset();
         state->finish();

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 #include "platform/Path.h"
 #include "q7host/LoadedDriver.h"
+#include "q7host/Upload.h"
 
 namespace q7host {
 namespace {
@@ -31,6 +32,15 @@ std::string explainFailure(const host::DRController& controller, const host::Udp
     if (!comm.hasReceivedSinceLastSend())
         return describe(controller) + " did not answer";
     return describe(controller) + " refused the command or gave no usable answer";
+}
+
+// What a command finds wrong with its request before its question is asked, so that no one confirms a request that
+// is then refused.
+std::optional<std::string> refusalOf(const Command& command, const Arguments& arguments,
+                                     const host::DRController& controller) {
+    if (command.run == uploadRights)
+        return uploadRefusal(arguments, controller);
+    return std::nullopt;
 }
 
 bool userConfirms(const Command& command, const host::DRController& controller) {
@@ -73,6 +83,8 @@ ExitStatus runCommand(const Command& command, const Arguments& arguments) {
     host::UdpCommunicator* const comm = host::CDoorCommMgr::Instance()->getCommByBoard(arguments.board);
     if (!comm)
         return fail("[" + arguments.board + "] in " + controllersFile() + " needs an address of the form a.b.c.d:port");
+    if (const auto refused = refusalOf(command, arguments, *controller))
+        return fail(*refused);
     if (!userConfirms(command, *controller))
         return fail(notConfirmed);
 

@@ -32,17 +32,33 @@ Outcome failed(std::string reason) {
     return {-1, {}, std::move(reason)};
 }
 
+// The rights of the file, or why they are not to be sent to the controller.
+std::variant<std::vector<host::PowerInfo>, std::string> checkedRights(const Arguments& arguments,
+                                                                      const host::DRController& controller) {
+    auto read = readRightsFile(arguments.file);
+    if (const auto* wrong = std::get_if<std::string>(&read))
+        return *wrong + ", so nothing was sent";
+    if (!controller.isDevReachable())
+        return "controller " + controller.board + " is marked unreachable, so nothing was sent";
+    return read;
+}
+
 } // namespace
+
+std::optional<std::string> uploadRefusal(const Arguments& arguments, const host::DRController& controller) {
+    const auto checked = checkedRights(arguments, controller);
+    if (const auto* wrong = std::get_if<std::string>(&checked))
+        return *wrong;
+    return std::nullopt;
+}
 
 // The writes all go into the controller's image, for the command holds enable-passive and enable-queue at 0.
 Outcome uploadRights(const Call& call) {
-    const auto read = readRightsFile(call.arguments.file);
-    if (const auto* wrong = std::get_if<std::string>(&read))
-        return failed(*wrong + ", so nothing was sent");
-    const auto& rights = std::get<std::vector<host::PowerInfo>>(read);
+    const auto checked = checkedRights(call.arguments, call.controller);
+    if (const auto* wrong = std::get_if<std::string>(&checked))
+        return failed(*wrong);
+    const auto& rights = std::get<std::vector<host::PowerInfo>>(checked);
     const std::string& board = call.controller.board;
-    if (!call.controller.isDevReachable())
-        return failed("controller " + board + " is marked unreachable, so nothing was sent");
 
     host::ItfDoor& driver = call.driver;
     if (driver.setOption(board, "fullMode", "start", "", 0, call.comm) != 0)
@@ -61,6 +77,10 @@ Outcome uploadRights(const Call& call) {
         return failed("the upload to controller " + board + " did not start");
     const std::shared_ptr<const host::JobState> job = host::recentJobs().back();
     follow(*job);
+    if (job->attribute("result") != "0")
+        return failed("the store of controller " + board +
+                      " was no longer prepared when the upload began, so nothing "
+                      "was sent");
 
     const int leftOut = host::TQString::GetInt(job->attribute("left-out"));
     const Values values{{"rights", std::to_string(rights.size() - static_cast<std::size_t>(unplaced))},

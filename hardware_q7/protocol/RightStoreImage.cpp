@@ -54,8 +54,8 @@ std::array<std::uint8_t, DeviceRightRecord::size> encodeRight(std::uint32_t righ
 
 RightStoreImage::RightStoreImage() : eepromBytes(eepromSize), flashBytes(flashSize, erased) {}
 
-PrepareResult RightStoreImage::prepare(Bytes config, Bytes runInfoBytes, unsigned recordSize,
-                                       unsigned previousTankStartBlock, std::uint32_t shortRunInfoMode) {
+PrepareResult RightStoreImage::initStoreImage(Bytes config, Bytes runInfoBytes, unsigned recordSize,
+                                              unsigned previousTankStartBlock, std::uint32_t shortRunInfoMode) {
     const OwnedBytes configBlock = sized(config, StoreFields::configSize);
     const OwnedBytes info = sized(runInfoBytes, StoreFields::runInfoSize);
     const ByteReader given{info};
@@ -85,7 +85,7 @@ PrepareResult RightStoreImage::prepare(Bytes config, Bytes runInfoBytes, unsigne
     recordForm = form;
     writeRunInfoFields();
     runInfoWriter().u32le(StoreFields::rightCountAt, 0);
-    counts = {};
+    counts = {{"ok", 0}, {"eeprom-ok", 0}, {"fail", 0}};
     bucketFill.assign(layout->flashRightSectors, 0);
     tankFill.assign(layout->eepromTankBlocks, 0);
     fullTanks.assign((layout->eepromTankBlocks + 63) / 64, 0);
@@ -143,7 +143,7 @@ std::optional<std::size_t> RightStoreImage::bitmapByte(std::uint32_t slot) const
     return at;
 }
 
-bool RightStoreImage::isTaken(std::uint32_t slot, int* invalidSlot) const {
+bool RightStoreImage::testRightMask(std::uint32_t slot, int* invalidSlot) const {
     const auto at = bitmapByte(slot);
     if (!at) {
         if (invalidSlot && *invalidSlot < 0)
@@ -153,39 +153,59 @@ bool RightStoreImage::isTaken(std::uint32_t slot, int* invalidSlot) const {
     return (eepromBytes[*at] >> (slot % 8) & 1) != 0;
 }
 
-void RightStoreImage::take(std::uint32_t slot) {
-    if (const auto at = bitmapByte(slot))
-        eepromBytes[*at] |= static_cast<std::uint8_t>(1U << (slot % 8));
+void RightStoreImage::setRightMask(std::uint32_t slot) {
+    const auto at = bitmapByte(slot);
+    if (!at)
+        return;
+    eepromBytes[*at] |= static_cast<std::uint8_t>(1U << (slot % 8));
+
+    const std::uint32_t flashCapacity = layout->flashCapacity();
+    if (slot < flashCapacity) {
+        const std::uint32_t per = layout->slotsPerBucket();
+        std::uint32_t& fill = bucketFill[slot / per];
+        fill = std::max(fill, slot % per + 1);
+        return;
+    }
+    const std::uint32_t per = layout->slotsPerTank();
+    const std::uint32_t tank = (slot - flashCapacity) / per;
+    if (tank >= layout->tankCount())
+        return;
+    std::uint32_t& fill = tankFill[tank];
+    fill = std::max(fill, (slot - flashCapacity) % per + 1);
+    if (fill == per)
+        fullTanks[tank / 64] |= std::uint64_t{1} << (tank % 64);
 }
 
-std::int64_t RightStoreImage::firstFree(std::uint32_t first, std::uint32_t count, int* invalidSlot) const {
+std::int64_t RightStoreImage::findFreeFlashSlot(std::uint32_t first, std::uint32_t count, int* invalidSlot) const {
     const std::uint32_t end = first + count;
     for (std::uint32_t slot = first; slot < end;) {
         if (const auto at = bitmapByte(slot); at && slot % 8 == 0 && end - slot >= 8 && eepromBytes[*at] == 0xFF) {
             slot += 8;
             continue;
         }
-        if (!isTaken(slot, invalidSlot))
+        if (!testRightMask(slot, invalidSlot))
             return slot;
         ++slot;
     }
     return -1;
 }
 
-std::int64_t RightStoreImage::placeInBucket(std::uint32_t bucket, int* invalidSlot) {
+std::int64_t RightStoreImage::findFreeBucketSlot(std::uint32_t bucket, int* invalidSlot) const {
     const std::uint32_t per = layout->slotsPerBucket();
-    std::uint32_t& fill = bucketFill[bucket];
-    const std::int64_t slot = firstFree(bucket * per + fill, per - fill, invalidSlot);
-    if (slot < 0)
-        return -1;
-    take(static_cast<std::uint32_t>(slot));
-    const auto index = static_cast<std::uint32_t>(slot) - bucket * per;
-    fill = index + 1;
-    return std::int64_t{bucket + 1} * StoreInfo::sectorSize + std::int64_t{index} * layout->recordSize;
+    const std::uint32_t fill = bucketFill[bucket];
+    return findFreeFlashSlot(bucket * per + fill, per - fill, invalidSlot);
 }
 
-std::int64_t RightStoreImage::placeInTank(std::uint32_t hash, int* invalidSlot) {
-    const std::uint32_t tanks = layout->eepromTankBlocks;
+std::uint32_t RightStoreImage::eepromSlotIndex(std::size_t address) const {
+    const std::size_t size = layout->recordSize;
+    return static_cast<std::uint32_t>(layout->flashCapacity() +
+                                      StoreInfo::blockSize / size *
+                                          (address / StoreInfo::blockSize - layout->tankStartBlock()) +
+                                      address % StoreInfo::blockSize / size);
+}
+
+std::int64_t RightStoreImage::findFreeEepromSlot(std::uint32_t hash, int* invalidSlot) {
+    const std::uint32_t tanks = layout->tankCount();
     if (tanks == 0)
         return -1;
     const std::uint32_t per = layout->slotsPerTank();
@@ -207,63 +227,61 @@ std::int64_t RightStoreImage::placeInTank(std::uint32_t hash, int* invalidSlot) 
             tank = nextOpen(0);
         if (tank == tanks)
             return -1;
-        std::uint32_t& fill = tankFill[tank];
+        const std::uint32_t fill = tankFill[tank];
         const std::uint32_t first = layout->flashCapacity() + per * tank;
-        const std::int64_t slot = firstFree(first + fill, per - fill, invalidSlot);
+        const std::int64_t slot = findFreeFlashSlot(first + fill, per - fill, invalidSlot);
         if (slot < 0) {
             fullTanks[tank / 64] |= std::uint64_t{1} << (tank % 64);
             continue;
         }
-        take(static_cast<std::uint32_t>(slot));
-        const auto index = static_cast<std::uint32_t>(slot) - first;
-        fill = index + 1;
-        if (fill == per)
-            fullTanks[tank / 64] |= std::uint64_t{1} << (tank % 64);
-
         const std::uint32_t probe = (tank + tanks - start) % tanks;
         if (probe > runInfoReader().u16le(StoreFields::longestProbeAt))
             runInfoWriter().u16le(StoreFields::longestProbeAt, static_cast<std::uint16_t>(probe));
         return (std::int64_t{layout->tankStartBlock()} + tank) * StoreInfo::blockSize +
-               std::int64_t{index} * layout->recordSize;
+               (slot - first) * std::int64_t{layout->recordSize};
     }
 }
 
-Placement RightStoreImage::append(const DeviceRightRecord& right) {
+Placement RightStoreImage::appendRight(const DeviceRightRecord& right) {
     Placement placement;
     placement.hash = rightHash(right.bytes());
 
     const std::lock_guard guard{lock};
     if (!layout) {
-        ++counts.failed;
+        ++counts["fail"];
         return placement;
     }
-    const auto slot = encodeRight(recordForm, right);
-    const Bytes encoded = Bytes{slot.data(), layout->recordSize};
+    const auto form = encodeRight(recordForm, right);
+    const Bytes encoded = Bytes{form.data(), layout->recordSize};
     const std::uint32_t buckets = layout->flashRightSectors;
     placement.bucket = buckets > 0 ? placement.hash % buckets : 0;
 
     std::int64_t address = -1;
     if (layout->flashBuckets && buckets > 0) {
-        address = placeInBucket(placement.bucket, &placement.invalidSlot);
-        if (address >= 0) {
+        if (const std::int64_t slot = findFreeBucketSlot(placement.bucket, &placement.invalidSlot); slot >= 0) {
+            const std::uint32_t per = layout->slotsPerBucket();
+            address = std::int64_t{placement.bucket + 1} * StoreInfo::sectorSize +
+                      slot % per * std::int64_t{layout->recordSize};
             ByteWriter{flashBytes}.bytes(static_cast<std::size_t>(address), encoded);
+            setRightMask(static_cast<std::uint32_t>(slot));
             placement.area = StoreArea::flash;
         }
     }
     if (address < 0) {
-        address = placeInTank(placement.hash, &placement.invalidSlot);
+        address = findFreeEepromSlot(placement.hash, &placement.invalidSlot);
         if (address >= 0) {
             ByteWriter{eepromBytes}.bytes(static_cast<std::size_t>(address), encoded);
+            setRightMask(eepromSlotIndex(static_cast<std::size_t>(address)));
             placement.area = StoreArea::eeprom;
-            ++counts.placedInEeprom;
+            ++counts["eeprom-ok"];
         }
     }
     if (address < 0) {
-        ++counts.failed;
+        ++counts["fail"];
         return placement;
     }
     placement.address = static_cast<std::uint32_t>(address);
-    ++counts.placed;
+    ++counts["ok"];
     runInfoWriter().u32le(StoreFields::rightCountAt, runInfoReader().u32le(StoreFields::rightCountAt) + 1);
     return placement;
 }
@@ -279,7 +297,7 @@ bool RightStoreImage::anySlotTaken(std::size_t offset, std::size_t length, std::
         const std::size_t unitEnd = std::min(unitStart + unitSize, end);
         const std::size_t last = std::min((unitEnd - 1 - unitStart) / size, per - 1);
         for (std::size_t slot = (at - unitStart) / size; slot <= last; ++slot)
-            if (isTaken(static_cast<std::uint32_t>(firstSlot + unit * per + slot), nullptr))
+            if (testRightMask(static_cast<std::uint32_t>(firstSlot + unit * per + slot), nullptr))
                 return true;
         at = unitStart + unitSize;
     }
@@ -313,14 +331,25 @@ bool RightStoreImage::blockHasRights(bool eeprom, std::size_t offset, std::size_
                         store.flashCapacity() + store.tankCapacity());
 }
 
-RightStoreImage& rightStoreOf(std::string_view serial) {
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<RightStoreImage>, std::less<>> images;
-    const std::lock_guard guard{lock};
+namespace {
+
+std::mutex imagesLock; // guards `images`
+std::map<std::string, std::unique_ptr<RightStoreImage>, std::less<>> images;
+
+} // namespace
+
+RightStoreImage& getRightStore(std::string_view serial) {
+    const std::lock_guard guard{imagesLock};
     auto found = images.find(serial);
     if (found == images.end())
         found = images.emplace(std::string{serial}, std::make_unique<RightStoreImage>()).first;
     return *found->second;
+}
+
+RightStoreImage* findRightStore(std::string_view serial) {
+    const std::lock_guard guard{imagesLock};
+    const auto found = images.find(serial);
+    return found == images.end() ? nullptr : found->second.get();
 }
 
 } // namespace Q7

@@ -3,7 +3,9 @@
 #include "hardware_q7/protocol/DeviceRightRecord.h"
 #include "hardware_q7/protocol/StoreInfo.h"
 
+#include <map>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace Q7 {
@@ -56,11 +58,9 @@ struct Placement {
 
 enum class PrepareResult { prepared, unknownStorageType, noRecordForm };
 
-struct StoreStatistics {
-    int placed = 0;
-    int placedInEeprom = 0;
-    int failed = 0;
-};
+// The placements of an image since its preparation, by key: "ok" for every right placed, "eeprom-ok" for those of
+// them that went to a tank, "fail" for those that found no slot.
+using StoreStatistics = std::map<std::string, int, std::less<>>;
 
 // A byte-exact copy of a controller's right storage, which a full upload fills and sends block by block. Each
 // image keeps the layout that was computed for it. About 17 MB. Any thread may call it; a placement and a
@@ -76,8 +76,8 @@ public:
     // `recordSize` bytes, and sets the right count to 0. Slots take the record form of the run information's right
     // mode, or of `shortRunInfoMode` when the run information ends before its right mode. A storage type without
     // sizes, or a right mode without a record form, discards the image instead.
-    PrepareResult prepare(Bytes config, Bytes runInfo, unsigned recordSize, unsigned previousTankStartBlock,
-                          std::uint32_t shortRunInfoMode);
+    PrepareResult initStoreImage(Bytes config, Bytes runInfo, unsigned recordSize, unsigned previousTankStartBlock,
+                                 std::uint32_t shortRunInfoMode);
 
     // Until the next preparation there is nothing to place or send.
     void discard();
@@ -87,7 +87,7 @@ public:
     StoreInfo info() const;
 
     // Into the bucket of its hash, else into the first tank from its hash on with a free slot.
-    Placement append(const DeviceRightRecord& right);
+    Placement appendRight(const DeviceRightRecord& right);
 
     // Whether that byte range of an image is to be sent: the EEPROM head and bitmap always, else when a slot that
     // overlaps it is taken.
@@ -103,12 +103,17 @@ private:
     // With `lock` held, as everything below. Where the slot's bit is; none for a slot beyond the bitmap.
     std::optional<std::size_t> bitmapByte(std::uint32_t slot) const;
     // A slot beyond the bitmap counts as taken, and the first one met goes to `invalidSlot` unless that is null.
-    bool isTaken(std::uint32_t slot, int* invalidSlot) const;
-    void take(std::uint32_t slot);
+    bool testRightMask(std::uint32_t slot, int* invalidSlot) const;
+    // Also moves on where the search of the slot's bucket or tank starts.
+    void setRightMask(std::uint32_t slot);
     // The first free slot of `count` from `first`, or -1.
-    std::int64_t firstFree(std::uint32_t first, std::uint32_t count, int* invalidSlot) const;
-    std::int64_t placeInBucket(std::uint32_t bucket, int* invalidSlot);
-    std::int64_t placeInTank(std::uint32_t hash, int* invalidSlot);
+    std::int64_t findFreeFlashSlot(std::uint32_t first, std::uint32_t count, int* invalidSlot) const;
+    // The free slot of the bucket, or -1.
+    std::int64_t findFreeBucketSlot(std::uint32_t bucket, int* invalidSlot) const;
+    // The EEPROM address of a free slot in the first tank from the hash's on that has one, or -1. Notes how far the
+    // search went in the run information's longest probe.
+    std::int64_t findFreeEepromSlot(std::uint32_t hash, int* invalidSlot);
+    std::uint32_t eepromSlotIndex(std::size_t address) const;
     // Whether a slot that overlaps the range is taken, in a region of units that each hold their slots from their
     // start, numbered on from `firstSlot`.
     bool anySlotTaken(std::size_t offset, std::size_t length, std::size_t regionStart, std::size_t regionEnd,
@@ -122,7 +127,7 @@ private:
     OwnedBytes flashBytes;
     std::optional<StoreInfo> layout;
     std::uint32_t recordForm = 0; // a right mode
-    StoreStatistics counts;
+    StoreStatistics counts{{"ok", 0}, {"eeprom-ok", 0}, {"fail", 0}};
     // Slots are taken in order inside a bucket or a tank and freed only by a preparation, so these say where the
     // search for a free one starts, and a placement costs the same however full the store is.
     std::vector<std::uint32_t> bucketFill;
@@ -131,6 +136,8 @@ private:
 };
 
 // The image of the controller with that serial text, made empty on first use and kept for the life of the process.
-RightStoreImage& rightStoreOf(std::string_view serial);
+RightStoreImage& getRightStore(std::string_view serial);
+// The same, but null for a serial whose image was never made; makes none.
+RightStoreImage* findRightStore(std::string_view serial);
 
 } // namespace Q7

@@ -33,6 +33,7 @@ struct StoreInfo {
     unsigned flashLogSectors = 0;    // F
     unsigned flashSecondSectors = 0; // G
 
+    unsigned tankCount() const { return eepromTankBlocks; }
     unsigned bitmapStartBlock() const { return headBlocks + eepromSecondBlocks; }
     unsigned tankStartBlock() const { return bitmapStartBlock() + eepromBitmapBlocks; }
     unsigned bitmapCapacity() const { return eepromBitmapBlocks * 8 * blockSize; }

@@ -1,4 +1,5 @@
 #include "hardware_q7/protocol/DeviceRightRecord.h"
+#include "hardware_q7/protocol/RightStoreImage.h"
 #include "hardware_q7/protocol/StoreLayout.h"
 #include "host/PowerInfo.h"
 #include "host/ThreadPool.h"
@@ -237,6 +238,67 @@ TEST_F(Upload, AFailedStartClosesTheModeAndLeavesNothingToCommit) {
     }
     EXPECT_THAT(controller.takeCommands(), testing::Each("02 00 00 00 02"));
     EXPECT_EQ(driver->setOption("never prepared", "fullMode", "commit", "", 0, &comm), -1);
+}
+
+TEST_F(Upload, AnotherControllersBatchDuringThePreparationLeavesTheImageItsOwnSlotSize) {
+    // Mode 3 has slots of 4 bytes; this controller's mode 2 has slots of 28.
+    controller.script({[&](const Frame& request) {
+        ExchangeMaps other;
+        other.integers["rightMode"] = 3;
+        driver->doExchange(other, 5, "8");
+        return Controller::answer(1, test::storeDescription(0))(request);
+    }});
+    ASSERT_EQ(option("start"), 0);
+    ASSERT_EQ(storeLayout::recordSize(), 4U) << "the other call came between";
+    ASSERT_EQ(place(77), 0);
+    ASSERT_EQ(option("stop"), 0);
+
+    const Frame eeprom = test::text(site.read("devInfo/upload-eeprom-7.bin"));
+    const Frame flash = test::text(site.read("devInfo/upload-flash-7.bin"));
+    EXPECT_EQ(StoredRights(eeprom, flash).find(0, 77), bytesOf(rightOf(77)));
+    EXPECT_EQ(test::hex(Bytes{eeprom}.subspan(512 + 900, 4)), "d0 32 01 00") << "146 x 500 + 18 x 308 slots";
+}
+
+TEST_F(Upload, AnImageThatCannotBeSavedFailsTheStopYetTheOtherIsSaved) {
+    ASSERT_EQ(option("start"), 0);
+    std::filesystem::create_directories("devInfo/upload-eeprom-7.bin");
+    EXPECT_EQ(option("stop"), -1);
+    EXPECT_THAT(site.hostLog(), HasSubstr("保存设备的权限映像文件失败，snId=7"));
+    EXPECT_EQ(site.read("devInfo/upload-flash-7.bin").size(), flashBytes);
+}
+
+TEST_F(Upload, AnUploadWhoseImageWasDiscardedWhileItWaitedSendsNothing) {
+    ASSERT_EQ(option("start"), 0);
+    ASSERT_EQ(option("stop"), 0);
+    // While the first upload runs, a second is committed and the image is then discarded, as a failed start does.
+    controller.script({[&](const Frame& request) {
+        EXPECT_EQ(option("commit"), 0);
+        getRightStore("7").discard();
+        return Controller::answer()(request);
+    }});
+    const std::size_t before = host::recentJobs().size();
+    ASSERT_EQ(option("commit"), 0);
+    ASSERT_TRUE(test::eventually([&] { return host::recentJobs().size() == before + 2; }));
+    const std::shared_ptr<const host::JobState> second = host::recentJobs().back();
+    ASSERT_TRUE(test::eventually([&] { return second->isFinished(); }));
+
+    EXPECT_EQ(host::recentJobs()[before]->attribute("result"), "0");
+    EXPECT_EQ(second->attribute("result"), "-1");
+    EXPECT_EQ(controller.takeCommands().back(), "42 00 00 00 42") << "nothing after the first upload's restart";
+    EXPECT_EQ(controller.restartCount(), 1);
+    EXPECT_EQ(test::countOf("没有准备好的权限映像可上传，snId=7", site.hostLog()), 1);
+}
+
+TEST_F(Upload, ABoardThatWasNeverPreparedGetsNoImage) {
+    EXPECT_EQ(driver->setOption("9", "fullMode", "commit", "", 0, &comm), -1);
+    ExchangeMaps maps;
+    maps.integers = {{"rightMode", 2}, {"type", 2}, {"block", 8}};
+    EXPECT_EQ(driver->doExchange(maps, 4, "9"), 0);
+    EXPECT_TRUE(maps.blocks["data"].empty());
+    maps.blocks["r"] = rightOf(1).bytes();
+    EXPECT_EQ(driver->doExchange(maps, 2, "9"), -1);
+    EXPECT_EQ(driver->doExchange(maps, 1, "9"), -1);
+    EXPECT_EQ(findRightStore("9"), nullptr);
 }
 
 TEST_F(Upload, StopWaitsForAnUploadThatRunsNotOnlyForOneThatWaits) {

@@ -66,6 +66,8 @@ TEST(RunnableTask, WaitingOutlastsJobsThatThrowOrAddOthers) {
     std::vector<int> order;
     CRunnableTask runner{nullptr};
     runner.addRunnableTask(std::make_unique<Job>([] { throw std::runtime_error{"broken"}; }));
+    struct Unknown {};
+    runner.addRunnableTask(std::make_unique<Job>([] { throw Unknown{}; }));
     runner.addRunnableTask(std::make_unique<Job>([&] {
         runner.addRunnableTask(std::make_unique<Job>([&] { order.push_back(2); }));
         order.push_back(1);
@@ -74,6 +76,7 @@ TEST(RunnableTask, WaitingOutlastsJobsThatThrowOrAddOthers) {
     runner.waitRunnableTask();
     EXPECT_THAT(order, ElementsAre(1, 2));
     EXPECT_THAT(site.hostLog(), HasSubstr("a job failed: broken"));
+    EXPECT_THAT(site.hostLog(), HasSubstr("a job failed with an exception that tells nothing of itself"));
 }
 
 TEST(RunnableTask, APoolRunsJobsSideBySide) {

@@ -12,6 +12,7 @@ namespace {
 using test::utf8;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using Controller = test::FakeController;
 
 class UploadCommand : public testing::Test {
@@ -81,7 +82,9 @@ TEST_F(UploadCommand, TheControllerGetsEveryRightOfTheFileAndTheTerminalShowsThe
     }
 }
 
-TEST_F(UploadCommand, ABadFileOrAnUnreachableControllerIsRefusedBeforeAnythingIsSent) {
+// Without --yes and without a terminal the question would be answered no: a refusal that names the file shows that
+// the file was read first.
+TEST_F(UploadCommand, ABadFileOrAnUnreachableControllerIsRefusedBeforeAnythingIsAskedOrSent) {
     const std::vector<std::pair<std::string, std::string>> files{
         {"1,2024-01-01 00:00:00,2099-12-31 23:59:59,255,0,65535\n\n2,2024-01-01 00:00:00,2099-12-31 23:59:59,255,0\n",
          "line 3 of " + (site.path() / "bad.txt").string() + " has 5 fields"},
@@ -92,19 +95,20 @@ TEST_F(UploadCommand, ABadFileOrAnUnreachableControllerIsRefusedBeforeAnythingIs
     };
     for (const auto& [content, reason] : files) {
         site.write("bad.txt", content);
-        const auto result = run({"--yes", "upload", "7", (site.path() / "bad.txt").string()});
+        const auto result = run({"upload", "7", (site.path() / "bad.txt").string()});
         EXPECT_EQ(result.status, 1) << reason;
         EXPECT_THAT(result.errors, HasSubstr(reason));
         EXPECT_THAT(result.errors, HasSubstr("nothing was sent"));
+        EXPECT_THAT(result.errors, Not(HasSubstr("Replace every right")));
     }
-    EXPECT_THAT(run({"--yes", "upload", "7", "/no such file"}).errors, HasSubstr("cannot read /no such file"));
+    EXPECT_THAT(run({"upload", "7", "/no such file"}).errors, HasSubstr("cannot read /no such file"));
 
     writeRights("rights.txt", 1, 5);
     EXPECT_THAT(run({"upload", "7", (site.path() / "rights.txt").string()}).errors, HasSubstr("not confirmed"));
     writeControllers("0");
-    const auto unreachable = run({"--yes", "upload", "7", (site.path() / "rights.txt").string()});
+    const auto unreachable = run({"upload", "7", (site.path() / "rights.txt").string()});
     EXPECT_EQ(unreachable.status, 1);
-    EXPECT_THAT(unreachable.errors, HasSubstr("controller 7 is marked unreachable, so nothing was sent"));
+    EXPECT_EQ(unreachable.errors, "q7host: controller 7 is marked unreachable, so nothing was sent\n");
     EXPECT_THAT(controller.takeRequests(), IsEmpty());
 }
 

@@ -31,7 +31,7 @@ Controller controller(int storageType, std::uint8_t rightMode = 2, bool buckets 
 
 PrepareResult prepare(RightStoreImage& image, const Controller& from, unsigned recordSize = 28,
                       unsigned previousTankStart = 0) {
-    return image.prepare(from.config, from.runInfo, recordSize, previousTankStart, 0);
+    return image.initStoreImage(from.config, from.runInfo, recordSize, previousTankStart, 0);
 }
 
 DeviceRightRecord right(std::uint32_t cardLow, std::uint32_t cardHigh = 0) {
@@ -125,12 +125,12 @@ TEST(RightStore, WithoutSizesOrARecordFormThePreparationDiscardsTheImage) {
     for (const Controller& unfit : {controller(3), controller(0, 0), controller(0, 5)}) {
         RightStoreImage image;
         ASSERT_EQ(prepare(image, controller(0)), PrepareResult::prepared);
-        ASSERT_EQ(image.append(right(1)).area, StoreArea::flash);
+        ASSERT_EQ(image.appendRight(right(1)).area, StoreArea::flash);
 
         EXPECT_NE(prepare(image, unfit), PrepareResult::prepared);
         EXPECT_FALSE(image.isPrepared());
         EXPECT_FALSE(image.blockHasRights(true, 0, 512));
-        EXPECT_EQ(image.append(right(2)).area, StoreArea::none);
+        EXPECT_EQ(image.appendRight(right(2)).area, StoreArea::none);
     }
     RightStoreImage image;
     EXPECT_EQ(prepare(image, controller(3)), PrepareResult::unknownStorageType);
@@ -141,9 +141,9 @@ TEST(RightStore, ARunInformationWithoutItsRightModeTakesTheGivenOne) {
     Controller shortOne = controller(0, 3);
     shortOne.runInfo.resize(867);
     RightStoreImage image;
-    EXPECT_EQ(image.prepare(shortOne.config, shortOne.runInfo, 28, 0, 0), PrepareResult::noRecordForm);
-    ASSERT_EQ(image.prepare(shortOne.config, shortOne.runInfo, 28, 0, 2), PrepareResult::prepared);
-    const Placement placed = image.append(right(9));
+    EXPECT_EQ(image.initStoreImage(shortOne.config, shortOne.runInfo, 28, 0, 0), PrepareResult::noRecordForm);
+    ASSERT_EQ(image.initStoreImage(shortOne.config, shortOne.runInfo, 28, 0, 2), PrepareResult::prepared);
+    const Placement placed = image.appendRight(right(9));
     ASSERT_EQ(placed.area, StoreArea::eeprom) << "without its store flags the controller uses no buckets";
     EXPECT_TRUE(std::ranges::equal(image.eeprom().subspan(placed.address, 28), stored(9)));
 }
@@ -154,12 +154,12 @@ TEST(RightStore, ARightGoesToItsBucketAndOnceThatIsFullToATank) {
     const std::vector<std::uint32_t> cards = cardsHashingTo(7, 500, 147);
 
     for (std::size_t index = 0; index < 146; ++index) {
-        const Placement placed = image.append(right(cards[index]));
+        const Placement placed = image.appendRight(right(cards[index]));
         ASSERT_EQ(placed.area, StoreArea::flash);
         ASSERT_EQ(placed.bucket, 7U);
         ASSERT_EQ(placed.address, 8 * 4096 + index * 28);
     }
-    const Placement overflow = image.append(right(cards.back()));
+    const Placement overflow = image.appendRight(right(cards.back()));
     EXPECT_EQ(overflow.area, StoreArea::eeprom);
     EXPECT_EQ(overflow.address, (204 + overflow.hash % 308) * 512);
     EXPECT_EQ(overflow.invalidSlot, -1);
@@ -169,8 +169,8 @@ TEST(RightStore, ARightGoesToItsBucketAndOnceThatIsFullToATank) {
         EXPECT_EQ(inImage.find(0, card), stored(card)) << card;
     EXPECT_EQ(inImage.find(0, cardsHashingTo(7, 500, 1, cards.back()).front()), std::nullopt);
     EXPECT_EQ(inImage.rightCount(), 147U);
-    EXPECT_EQ(image.statistics().placed, 147);
-    EXPECT_EQ(image.statistics().placedInEeprom, 1);
+    EXPECT_EQ(image.statistics().at("ok"), 147);
+    EXPECT_EQ(image.statistics().at("eeprom-ok"), 1);
 }
 
 TEST(RightStore, TanksAreProbedFromTheHashOnAndTheLongestProbeIsKept) {
@@ -181,7 +181,7 @@ TEST(RightStore, TanksAreProbedFromTheHashOnAndTheLongestProbeIsKept) {
     const std::vector<std::uint32_t> cards = cardsHashingTo(11, 308, 2 * perTank + 1);
 
     for (std::size_t index = 0; index < cards.size(); ++index) {
-        const Placement placed = image.append(right(cards[index]));
+        const Placement placed = image.appendRight(right(cards[index]));
         ASSERT_EQ(placed.area, StoreArea::eeprom);
         ASSERT_EQ(placed.address, (204 + 11 + index / perTank) * 512 + index % perTank * 8) << index;
     }
@@ -196,9 +196,9 @@ TEST(RightStore, AFullStoreFails) {
     ASSERT_EQ(std::tuple(info.flashCapacity(), info.tankCapacity()), std::tuple(0U, 18U * 498));
     std::uint32_t card = 0;
     for (std::uint32_t placed = 0; placed < info.tankCapacity(); ++placed)
-        ASSERT_EQ(image.append(right(++card)).area, StoreArea::eeprom);
-    EXPECT_EQ(image.append(right(++card)).area, StoreArea::none);
-    EXPECT_EQ(image.statistics().failed, 1);
+        ASSERT_EQ(image.appendRight(right(++card)).area, StoreArea::eeprom);
+    EXPECT_EQ(image.appendRight(right(++card)).area, StoreArea::none);
+    EXPECT_EQ(image.statistics().at("fail"), 1);
     EXPECT_EQ(image.rightCount(), info.tankCapacity());
 }
 
@@ -218,32 +218,32 @@ TEST(RightStore, OnlyTheHeadTheBitmapAndWhatHoldsRightsIsSent) {
     // Bucket 0 is sector 1; its first block stands for the whole sector.
     const std::vector<std::uint32_t> cards = cardsHashingTo(0, 500, 19);
     for (std::size_t index = 0; index < 18; ++index)
-        image.append(right(cards[index]));
+        image.appendRight(right(cards[index]));
     EXPECT_TRUE(image.blockHasRights(false, 4096, 4096));
     EXPECT_FALSE(image.blockHasRights(false, 4608, 512)) << "18 slots end at byte 504 of the sector";
-    image.append(right(cards.back()));
+    image.appendRight(right(cards.back()));
     EXPECT_TRUE(image.blockHasRights(false, 4608, 512)) << "the 19th slot runs on into the second block";
     EXPECT_FALSE(image.blockHasRights(false, 8192, 4096));
 
     const Placement inTank = [&] {
-        RightStoreImage& other = rightStoreOf("tank test");
+        RightStoreImage& other = getRightStore("tank test");
         prepare(other, controller(0, 2, !withBuckets));
-        return other.append(right(5));
+        return other.appendRight(right(5));
     }();
-    EXPECT_TRUE(rightStoreOf("tank test").blockHasRights(true, inTank.address / 512 * 512, 512));
-    EXPECT_FALSE(rightStoreOf("tank test").blockHasRights(true, inTank.address / 512 * 512 + 512, 512));
+    EXPECT_TRUE(getRightStore("tank test").blockHasRights(true, inTank.address / 512 * 512, 512));
+    EXPECT_FALSE(getRightStore("tank test").blockHasRights(true, inTank.address / 512 * 512 + 512, 512));
 }
 
 TEST(RightStore, EachImageKeepsItsOwnLayout) {
-    RightStoreImage& first = rightStoreOf("1");
-    RightStoreImage& second = rightStoreOf("2");
-    ASSERT_EQ(&rightStoreOf("1"), &first);
+    RightStoreImage& first = getRightStore("1");
+    RightStoreImage& second = getRightStore("2");
+    ASSERT_EQ(&getRightStore("1"), &first);
     ASSERT_EQ(prepare(first, controller(0)), PrepareResult::prepared);
     ASSERT_EQ(prepare(second, controller(1, 3), 4, 204), PrepareResult::prepared);
 
     for (std::uint32_t card = 1; card <= 300; ++card) {
-        ASSERT_EQ(first.append(right(card)).area, StoreArea::flash);
-        ASSERT_EQ(second.append(right(card)).area, StoreArea::flash);
+        ASSERT_EQ(first.appendRight(right(card)).area, StoreArea::flash);
+        ASSERT_EQ(second.appendRight(right(card)).area, StoreArea::flash);
     }
     const StoredRights inFirst = storedRights(first);
     const StoredRights inSecond = storedRights(second);
@@ -266,7 +266,7 @@ TEST(RightStore, TheSeventyThousandthRightCostsWhatTheFirstDoes) {
         const auto start = Clock::now();
         for (std::uint32_t index = 0; index < batch; ++index) {
             card = card * 1'664'525U + 1'013'904'223U; // distinct for 2^32 steps
-            ASSERT_NE(image.append(right(card, 1)).area, StoreArea::none);
+            ASSERT_NE(image.appendRight(right(card, 1)).area, StoreArea::none);
         }
         costs.push_back(Clock::now() - start);
     }
@@ -281,8 +281,8 @@ TEST(RightStore, TheSeventyThousandthRightCostsWhatTheFirstDoes) {
     EXPECT_LT(late, 4 * early + std::chrono::microseconds{200})
         << std::chrono::duration<double, std::micro>(early).count() << " µs early, "
         << std::chrono::duration<double, std::micro>(late).count() << " µs late, per " << batch;
-    EXPECT_EQ(image.statistics().placed, static_cast<int>(total));
-    EXPECT_GT(image.statistics().placedInEeprom, 0) << "some buckets overflowed";
+    EXPECT_EQ(image.statistics().at("ok"), static_cast<int>(total));
+    EXPECT_GT(image.statistics().at("eeprom-ok"), 0) << "some buckets overflowed";
 
     const StoredRights stored = storedRights(image);
     card = 0x1234'5678;
