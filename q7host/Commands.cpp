@@ -198,7 +198,8 @@ std::span<const Command> commands() {
          uploadRights,
          "Replace every right that the controller holds by those of the file?",
          Scope::controller,
-         {{"enable-passive", "0"}, {"enable-queue", "0"}}},
+         {{"enable-passive", "0"}, {"enable-queue", "0"}},
+         uploadRefusal},
         {"send-text", "Send a text command to a controller", {commandText}, sendText},
     };
     return table;

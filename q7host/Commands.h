@@ -6,6 +6,7 @@
 #include "q7host/Output.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -88,6 +89,8 @@ struct Command {
     Scope scope = Scope::controller;
     // Keys of [q7] in config/static.ini and the values that they have for this command, whatever the file says.
     std::vector<std::pair<const char*, const char*>> heldSettings = {};
+    // Checked before the question: why the command cannot run, or nothing.
+    std::optional<std::string> (*refusal)(const Arguments& arguments, const host::DRController& controller) = nullptr;
 };
 
 std::span<const Command> commands();

@@ -7,7 +7,6 @@
 #include "platform/CodePage.h"
 #include "platform/Path.h"
 #include "q7host/LoadedDriver.h"
-#include "q7host/Upload.h"
 
 namespace q7host {
 namespace {
@@ -38,9 +37,7 @@ std::string explainFailure(const host::DRController& controller, const host::Udp
 // is then refused.
 std::optional<std::string> refusalOf(const Command& command, const Arguments& arguments,
                                      const host::DRController& controller) {
-    if (command.run == uploadRights)
-        return uploadRefusal(arguments, controller);
-    return std::nullopt;
+    return command.refusal ? command.refusal(arguments, controller) : std::nullopt;
 }
 
 bool userConfirms(const Command& command, const host::DRController& controller) {
