@@ -16,16 +16,6 @@
 namespace platform {
 namespace {
 
-bool writeAll(const FileDescriptor& file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = TEMP_FAILURE_RETRY(::write(file.get(), bytes.data(), bytes.size()));
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 // The owner stays only where this process may give files away.
 bool takeOverAccess(const FileDescriptor& file, const std::filesystem::path& model) {
     struct stat status {};
@@ -42,6 +32,16 @@ bool syncFolder(const std::filesystem::path& file) {
 }
 
 } // namespace
+
+bool writeAll(const FileDescriptor& file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = TEMP_FAILURE_RETRY(::write(file.get(), bytes.data(), bytes.size()));
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
 
 std::optional<OutputFile> OutputFile::open(std::string_view path, WriteMode mode) {
     const bool appends = mode == WriteMode::appendText || mode == WriteMode::appendBinary;

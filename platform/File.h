@@ -35,6 +35,9 @@ private:
     bool isText;
 };
 
+// Writes every byte, however many calls that takes. False when a write fails.
+bool writeAll(const FileDescriptor& file, std::string_view bytes);
+
 // All bytes of the file as they stand, or its first `limit` bytes; nothing when it cannot be opened or read to its
 // end (or that far), or is no regular file.
 std::optional<std::string> readFile(std::string_view path, std::size_t limit = std::string::npos);

@@ -1,5 +1,6 @@
 #include "platform/SharedFile.h"
 
+#include "platform/File.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -36,16 +37,6 @@ FileDescriptor openLocked(const std::string& path, int flags) {
             return file;
     }
     return FileDescriptor{};
-}
-
-bool writeAll(const FileDescriptor& file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = TEMP_FAILURE_RETRY(::write(file.get(), bytes.data(), bytes.size()));
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace

@@ -18,11 +18,7 @@ protected:
 
 TEST_F(RightFrames, AWrittenRightCarriesItsTimesReadersCountAndFlagsAndWhatIsKnownOfItsHolder) {
     platform::setClock(test::saturdayMorning);
-    host::people::addMan(
-        {.id = 20, .kind = "2", .type = "3", .name = "李四", .blacklist = 1, .staffNumber = "", .idNumber = ""});
-    host::people::addCard(
-        "54321",
-        {.id = 1, .state = 5, .person = 20, .startTime = "2024-01-01 00:00:00", .endTime = "2024-03-01 00:00:00"});
+    addBarredHolderOfLostCard("54321");
     host::people::addMan(
         {.id = 21, .kind = "2", .type = "0", .name = "张三丰ab", .blacklist = 0, .staffNumber = "S21", .idNumber = ""});
 

@@ -42,6 +42,16 @@ protected:
         return right;
     }
 
+    // Person 20, 李四, of type 3 and barred, holding `card`, which is reported lost and whose validity ended on
+    // 2024-03-01: the holder whom a right must not let through.
+    static void addBarredHolderOfLostCard(const std::string& card) {
+        host::people::addMan(
+            {.id = 20, .kind = "2", .type = "3", .name = "李四", .blacklist = 1, .staffNumber = "", .idNumber = ""});
+        host::people::addCard(
+            card,
+            {.id = 1, .state = 5, .person = 20, .startTime = "2024-01-01 00:00:00", .endTime = "2024-03-01 00:00:00"});
+    }
+
     static std::vector<host::EvInfoExt> rowsOf(std::string_view type) {
         std::vector<host::EvInfoExt> rows;
         host::databaseAccess::queryInfoExt(type, "", "", rows);

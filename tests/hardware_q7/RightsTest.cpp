@@ -2,6 +2,7 @@
 #include "hardware_q7/PowerCaller.h"
 #include "host/TQString.h"
 #include "tests/hardware_q7/RightsFixture.h"
+#include "tests/support/FunctionJob.h"
 #include "tests/support/Wait.h"
 
 namespace Q7 {
@@ -102,11 +103,7 @@ TEST_F(Rights, PassiveModeQueuesEachOperationAsItsLineInTheControllersPendingFil
 TEST_F(Rights, APassiveLineGivesTheHolderWhatAFrameWould) {
     startWith("enable-passive=1\nblack-force-reader=3", "enable-expire-state=1");
     platform::setClock(test::saturdayMorning);
-    host::people::addMan(
-        {.id = 20, .kind = "2", .type = "3", .name = "李四", .blacklist = 1, .staffNumber = "", .idNumber = ""});
-    host::people::addCard(
-        "12345",
-        {.id = 1, .state = 5, .person = 20, .startTime = "2024-01-01 00:00:00", .endTime = "2024-03-01 00:00:00"});
+    addBarredHolderOfLostCard("12345");
     host::PowerInfo barred = fullRight();
     barred.userFlag1 = 0;
     EXPECT_EQ(driver->writePower("7", barred, &comm), 0);
@@ -202,17 +199,7 @@ TEST_F(Rights, AClearWaitsForTheJobsQueuedBeforeItAndGivesItsOwnResult) {
     EXPECT_THAT(commands, ElementsAre(0x12, 0x14, 0x18));
 }
 
-class Job : public host::TQRunnableEx {
-public:
-    explicit Job(std::function<void()> work) : work{std::move(work)} {}
-    int run() override {
-        work();
-        return 0;
-    }
-
-private:
-    std::function<void()> work;
-};
+using Job = test::FunctionJob;
 
 TEST(BoardJobs, AControllersJobsRunOneAfterTheOtherWhileThoseOfAnotherRunBeside) {
     host::CRunnableTask runner{std::make_unique<host::TQThreadPoolEx>(3, "three")};
@@ -275,11 +262,7 @@ TEST(BoardJobs, AJobThatCannotBeScheduledIsDroppedAndThoseAddedMeanwhileRunWithT
 TEST_F(Rights, AFailedOperationLeavesItsLineAndAFailedWriteTheReadersAndMarksItWouldHaveGiven) {
     startWith("black-force-reader=3", "enable-expire-state=1");
     platform::setClock(test::saturdayMorning);
-    host::people::addMan(
-        {.id = 20, .kind = "2", .type = "3", .name = "李四", .blacklist = 1, .staffNumber = "", .idNumber = ""});
-    host::people::addCard(
-        "12345",
-        {.id = 1, .state = 5, .person = 20, .startTime = "2024-01-01 00:00:00", .endTime = "2024-03-01 00:00:00"});
+    addBarredHolderOfLostCard("12345");
     host::PowerInfo right = fullRight();
     right.userFlag1 = 0;
 

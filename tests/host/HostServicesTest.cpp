@@ -1,6 +1,7 @@
 #include "host/Log.h"
 #include "host/Profile.h"
 #include "host/RunnableTask.h"
+#include "tests/support/FunctionJob.h"
 #include "tests/support/TestSite.h"
 #include "tests/support/Wait.h"
 
@@ -49,17 +50,7 @@ TEST(HostLog, AFullLogIsSetAsideNotLost) {
     EXPECT_EQ(site.hostLog().substr(19), " TRACE5 first\r\n");
 }
 
-class Job : public TQRunnableEx {
-public:
-    explicit Job(std::function<void()> work) : work{std::move(work)} {}
-    int run() override {
-        work();
-        return 0;
-    }
-
-private:
-    std::function<void()> work;
-};
+using Job = test::FunctionJob;
 
 TEST(RunnableTask, WaitingOutlastsJobsThatThrowOrAddOthers) {
     const test::TestSite site;
