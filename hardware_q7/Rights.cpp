@@ -188,17 +188,13 @@ int CDoorQ7::writeRightSyncFile(const std::string& key, const std::string& line)
 int CDoorQ7::keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,
                                     const RightRecordContext& context) {
     const auto controller = controllerOf(board);
-    if (!controller || !platform::isPlainName(rightFileKey(*controller)))
+    // Most often nothing waits, and then nothing is read.
+    if (!controller || !areRightsWaiting(rightFileKey(*controller)))
         return 0;
     const std::string key = rightFileKey(*controller);
-    const std::string pending = syncPendingPath(key);
-    const std::string processing = syncProcessingPath(key);
-    // Each time in this order, so that a line that the service moves meanwhile is seen in one file or the other.
-    // Most often both are empty, and then nothing is read.
-    if (platform::fileSize(pending) == 0 && platform::fileSize(processing) == 0)
-        return 0;
-    const std::string lines =
-        platform::readFile(pending).value_or("") + "\n" + platform::readFile(processing).value_or("");
+    // In this order, so that a line that the service moves meanwhile is seen in one file or the other.
+    const std::string lines = platform::readFile(syncPendingPath(key)).value_or("") + "\n" +
+                              platform::readFile(syncProcessingPath(key)).value_or("");
     if (!isUndoneByQueuedLine(lines, op, right.getFullCard()) || writeOp_passive(op, board, right, context) == 0)
         return 0;
     logFailure("控制器权限已修改，但同步文件中等待的权限会在控制器获取时覆盖它，卡号=" + right.getFullCard() +
