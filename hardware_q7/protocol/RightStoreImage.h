@@ -1,6 +1,8 @@
 #pragma once
 
+#include "hardware_q7/protocol/DeviceConfigBlock.h"
 #include "hardware_q7/protocol/DeviceRightRecord.h"
+#include "hardware_q7/protocol/DeviceRunInfo.h"
 #include "hardware_q7/protocol/StoreInfo.h"
 
 #include <map>
@@ -14,15 +16,15 @@ namespace Q7 {
 // right store. Numbers are little-endian.
 struct StoreFields {
     static constexpr std::size_t runInfoAt = 512; // in the EEPROM image
-    static constexpr std::size_t runInfoSize = 960;
+    static constexpr std::size_t runInfoSize = DeviceRunInfo::size;
     static constexpr std::size_t configAt = 64;
-    static constexpr std::size_t configSize = 192;
+    static constexpr std::size_t configSize = DeviceConfigBlock::extendedSize;
     static constexpr std::size_t storageTypeAt = 100; // in the configuration block
 
-    static constexpr std::size_t statusAt = 4;
+    static constexpr std::size_t statusAt = DeviceRunInfo::systemStatusAt;
     static constexpr std::uint32_t statusDoesNotFit = 0xF6;
-    static constexpr std::size_t rightCountAt = 8;
-    static constexpr std::size_t rightModeAt = 864;
+    static constexpr std::size_t rightCountAt = DeviceRunInfo::rightCountAt;
+    static constexpr std::size_t rightModeAt = DeviceRunInfo::rightModeAt;
     static constexpr std::size_t storeFlagsAt = 868;
     static constexpr std::uint8_t flashBucketsFlag = 4;
     static constexpr std::size_t longestProbeAt = 886; // 16 bits, as the next three
