@@ -185,6 +185,9 @@ std::optional<PipeConnection> PipeServer::accept(Milliseconds timeout, const Sho
         FileDescriptor client{::accept4(socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)};
         if (client.isOpen() && isOwnUser(client.get()))
             return PipeConnection{std::move(client)};
+        // Out of descriptors, say: the waiting client stays queued, and the next try comes a slice later.
+        if (!client.isOpen() && errno != EAGAIN && errno != ECONNABORTED && errno != EINTR)
+            ::poll(nullptr, 0, static_cast<int>(slice.count()));
     }
     return std::nullopt;
 }
