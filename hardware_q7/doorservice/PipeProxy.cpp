@@ -76,14 +76,16 @@ private:
     int sentCount = 0;
     bool answered = false;
     std::set<std::string> sources;
-    int lastResult = 1; // of the connect, and then of each answer written
+    int lastResult = 1; // of the connect and the read, and then of each answer written
 };
 
 void ClientRequest::serve() {
     OwnedBytes request(largestRequest);
     const auto size = client.read(request, clientWait, isStopAsked);
-    if (!size)
+    if (!size) {
+        lastResult = 0;
         return;
+    }
     request.resize(*size);
 
     const auto decoded = decodePipeRequestHeader(request);

@@ -225,6 +225,7 @@ TEST_F(PipeProxy, AStopEndsTheWaitForASilentClient) {
     stop();
     EXPECT_LT(std::chrono::steady_clock::now() - since, 3s) << "the read of the request held the stop up";
     EXPECT_THAT(readAll(pipe), testing::IsEmpty());
+    EXPECT_EQ(logCount("通信管道：调用结束=0,发送设备数=0,返回设备数=0"), 1);
 }
 
 } // namespace
