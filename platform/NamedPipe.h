@@ -33,6 +33,9 @@ public:
     // says so.
     bool write(std::span<const std::uint8_t> message, Milliseconds timeout, const ShouldStop& shouldStop = {});
 
+    // Whether the other end has closed, or shut down its sending side. Does not wait.
+    bool hasPeerLeft() const;
+
 private:
     FileDescriptor socket;
 };

@@ -1,6 +1,5 @@
 #include "hardware_q7/doorservice/OnlineDevices.h"
 
-#include "hardware_q7/doorservice/PipeProxy.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/StreamManager.h"
 #include "hardware_q7/protocol/PipeRequest.h"
@@ -33,9 +32,9 @@ void updateOnlineDevices(std::string_view list) {
                remaining);
 }
 
-void getOnlineDevices(platform::PipeConnection& client, std::uint32_t command) {
+void getOnlineDevices(CNamedPipe& pipe, std::uint32_t command) {
     const std::string text = StreamManager::instance().listText();
-    writeToClient(client, deviceListMessage(command, text));
+    pipe.write(deviceListMessage(command, text));
     serviceLog("通信管道：内部消息=>获取在线设备信息,%s\n", text.c_str());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "hardware_q7/doorservice/utility/NamedPipe.h"
 #include "hardware_q7/protocol/Bytes.h"
-#include "platform/NamedPipe.h"
 
 #include <map>
 #include <string>
@@ -16,7 +16,7 @@ namespace Q7 {
 void updateOnlineDevices(std::string_view list);
 
 // Command 2: writes the registry's list to the client as one message, and logs it.
-void getOnlineDevices(platform::PipeConnection& client, std::uint32_t command);
+void getOnlineDevices(CNamedPipe& pipe, std::uint32_t command);
 
 // remote → globalId. A line that is not two fields around one "=" is left out; the last line for a remote wins.
 std::map<std::string, std::string, std::less<>> parseOnlineList(std::string_view list);

@@ -3,6 +3,7 @@
 #include "hardware_q7/doorservice/BizHandler.h"
 #include "hardware_q7/doorservice/OnlineDevices.h"
 #include "hardware_q7/doorservice/utility/FunctionTrace.h"
+#include "hardware_q7/doorservice/utility/NamedPipe.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
@@ -29,15 +30,10 @@ constexpr Setting<int> pipeDebug{IniFile::local, "net", "pipe-debug", 0};
 
 const ReadOnce<int> dumpRegistry{IniFile::local, "net", "dump-board-comm-info", 0};
 
-constexpr auto clientWait = 5s;  // for each read from a client and each write to one
 constexpr auto acceptSlice = 1s; // a stop ends the wait for a client sooner
 constexpr auto collectPause = 100ms;
 constexpr std::size_t largestRequest = 65'000;
 constexpr std::size_t loggedPayload = 128;
-
-bool isStopAsked() {
-    return !serviceRunning;
-}
 
 void logRule() {
     serviceLog("-----------------------------------------------------------\n");
@@ -46,7 +42,7 @@ void logRule() {
 // One client's request, from its read to the last message written back.
 class ClientRequest {
 public:
-    ClientRequest(platform::PipeConnection& client, bool isDebug) : client{client}, isDebug{isDebug} {}
+    ClientRequest(CNamedPipe& pipe, bool isDebug) : pipe{pipe}, isDebug{isDebug} {}
 
     void serve();
     void logEnd() const;
@@ -68,7 +64,7 @@ private:
     // "\n" and the bytes in hex with pipe-debug on, else nothing.
     std::string debugSuffix(Bytes bytes) const;
 
-    platform::PipeConnection& client;
+    CNamedPipe& pipe; // connected to the client
     const bool isDebug;
 
     PipeRequestHeader header;
@@ -81,17 +77,23 @@ private:
 
 void ClientRequest::serve() {
     OwnedBytes request(largestRequest);
-    const auto size = client.read(request, clientWait, isStopAsked);
+    const auto size = pipe.read(request);
     if (!size) {
         lastResult = 0;
         return;
     }
     request.resize(*size);
+    // A client that gave up waiting for its turn must not have its request carried out later, when no one expects it.
+    if (pipe.hasClientLeft()) {
+        serviceLog("通信管道：客户端已经断开，请求不予处理，字节=%zu\n", request.size());
+        lastResult = 0;
+        return;
+    }
 
     const auto decoded = decodePipeRequestHeader(request);
     if (!decoded) {
         serviceLog("通信管道：请求不完整或目标无结束符，不予处理，字节=%zu\n", request.size());
-        writeToClient(client, asBytes(pipeEndMessage));
+        pipe.write(asBytes(pipeEndMessage));
         return;
     }
     header = *decoded;
@@ -113,7 +115,7 @@ void ClientRequest::serve() {
         break;
     }
     if (!answered)
-        writeToClient(client, asBytes(pipeEndMessage));
+        pipe.write(asBytes(pipeEndMessage));
 }
 
 void ClientRequest::logEnd() const {
@@ -137,7 +139,7 @@ void ClientRequest::runCommand(Bytes payload) {
     if (header.command == 1)
         updateOnlineDevices(platform::upToZero(asText(payload)));
     else if (header.command == 2)
-        getOnlineDevices(client, header.command);
+        getOnlineDevices(pipe, header.command);
 }
 
 // Each peer is awaited before its request goes out, so that no answer comes too early to be kept.
@@ -191,7 +193,7 @@ bool ClientRequest::takeAnswers(const std::string& remote, SocketBase& endpoint)
     serviceLog("通信管道：数据返回 <- %s\n", selectorOrAll(header).c_str());
     for (; record; record = endpoint.popAnswer(remote)) {
         const OwnedBytes message = answerMessage(*record);
-        lastResult = writeToClient(client, message) ? 1 : 0;
+        lastResult = pipe.write(message) ? 1 : 0;
         answered = true;
         serviceLog("通信管道：返回转发 结果=%d,来源=%s %s\n", lastResult, record->source.c_str(),
                    debugSuffix(message).c_str());
@@ -222,14 +224,14 @@ void logRegistry() {
     serviceLog("%s", text.str().c_str());
 }
 
-void serveClient(std::optional<platform::PipeConnection> client, bool isDebug) {
+void serveClient(CNamedPipe& pipe, bool isDebug) {
     serviceLog("-------------------------管道服务--------------------------\n");
     serviceLog("通信管道：调用开始=%d\n", 1);
     if (dumpRegistry.get() != 0)
         logRegistry();
-    ClientRequest request{*client, isDebug};
+    ClientRequest request{pipe, isDebug};
     request.serve();
-    client.reset(); // the client sees the end
+    pipe.disconnect(); // the client sees the end
     request.logEnd();
 }
 
@@ -267,23 +269,19 @@ OwnedBytes answerMessage(const AnswerRecord& record) {
     return message;
 }
 
-bool writeToClient(platform::PipeConnection& client, Bytes message) {
-    return client.write(message, clientWait, isStopAsked);
-}
-
 void BizHandler::ProxyThread() {
     const FunctionTrace trace{"BizHandler::ProxyThread"};
     const std::string name = pipeName.get();
     const bool isDebug = pipeDebug.get() != 0;
-    auto server = platform::PipeServer::create(serviceDir(), name);
-    if (!server) {
+    CNamedPipe pipe;
+    if (!pipe.Create(name)) {
         serviceLog("-----------------------打开管道失败------------------------\n");
         serviceLog("通信管道：创建管道失败，名称=%s\n", name.c_str());
         return;
     }
     while (serviceRunning) {
-        if (auto client = server->accept(acceptSlice, isStopAsked))
-            serveClient(std::move(client), isDebug);
+        if (pipe.waitForClient(acceptSlice))
+            serveClient(pipe, isDebug);
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "hardware_q7/doorservice/utility/SocketBase.h"
 #include "hardware_q7/protocol/PipeRequest.h"
-#include "platform/NamedPipe.h"
 
 #include <chrono>
 #include <string>
@@ -44,8 +43,5 @@ PeerProgress peerProgress(bool isStillAsked, int answerCount, std::uint32_t expe
 
 // An answer as the client gets it: the record's head holds its source, with a zero byte after it.
 OwnedBytes answerMessage(const AnswerRecord& record);
-
-// One message to the client, waiting at most five seconds and not at all once the service stops.
-bool writeToClient(platform::PipeConnection& client, Bytes message);
 
 } // namespace Q7

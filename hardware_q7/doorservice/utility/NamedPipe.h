@@ -32,6 +32,8 @@ public:
     // From and to the client taken last; false, or nothing, without one.
     std::optional<std::size_t> read(MutableBytes buffer);
     bool write(Bytes message);
+    // Whether the client taken last has closed its end; true without one.
+    bool hasClientLeft() const { return !client || client->hasPeerLeft(); }
     void disconnect() { client.reset(); }
 
     // One transaction with the server `server`'s pipe `name`: the request as one message, then one answer of at most

@@ -216,6 +216,24 @@ TEST_F(PipeProxy, AMalformedRequestGetsTheEndAndNothingIsSent) {
     EXPECT_EQ(logCount("通信管道：请求不完整或目标无结束符，不予处理"), 3);
 }
 
+// Its client waits at most five seconds for its turn, and then no one expects the request to be carried out.
+TEST_F(PipeProxy, TheRequestOfAClientThatHasGoneIsNotCarriedOut) {
+    startProxy();
+    const Peer device = join(Peer::udp);
+    PipeConnection first = connect();
+    ASSERT_TRUE(logs("通信管道：调用开始=1"));
+    {
+        PipeConnection gone = connect();
+        ASSERT_TRUE(gone.write(pipeRequest(device.address(), "0", 0, 1, 0, request), 5s));
+    }
+    ASSERT_TRUE(first.write(pipeRequest("0", "", 0, 0, 2), 5s));
+    EXPECT_EQ(readAll(first).size(), 2U);
+
+    EXPECT_TRUE(logs("通信管道：客户端已经断开，请求不予处理，字节=73"));
+    EXPECT_EQ(checkLink(device), "c9");
+    EXPECT_EQ(logCount("通信管道：直接转发"), 0);
+}
+
 TEST_F(PipeProxy, AStopEndsTheWaitForASilentClient) {
     startProxy();
     PipeConnection pipe = connect();
