@@ -28,6 +28,7 @@ struct Arguments {
     std::uint64_t readers = 255;
     int zone = 0;
     int count = 65535;
+    int index = 0;
     std::string file;
     std::string text;
 };
