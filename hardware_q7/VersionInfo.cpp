@@ -1,5 +1,6 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "hardware_q7/protocol/ControllerTime.h"
+#include "hardware_q7/protocol/DeviceConfigText.h"
 
 #include <algorithm>
 
@@ -69,7 +70,10 @@ int CDoorQ7::getVerInfo(const std::string& board, host::HardwareInfo& info, ICom
     const int result = getDeviceUIInfo(board, device, isExtended, comm);
     if (result < 0)
         return result;
-    putVersion(device, attributes);
+    if (isAsked(attributes, "getDevInfo"))
+        attributes.insert_or_assign("devInfo", formatDeviceConfig("", device));
+    else
+        putVersion(device, attributes);
     return result;
 }
 

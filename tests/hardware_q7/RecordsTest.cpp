@@ -243,6 +243,20 @@ TEST_F(VersionInfo, TheTimeIsAskedForAloneAndOnlyAConfirmedAnswerGivesIt) {
     EXPECT_EQ(info.attributes.count("devTime"), 0U);
 }
 
+TEST_F(VersionInfo, TheConfigurationIsTheTextOfTheDeviceInformationAlone) {
+    controller.script({Controller::answer(1, test::searchBody(test::SearchLayout::full)), Controller::errorFrame()});
+    info.attributes = {{"getDevInfo", "1"}};
+    ASSERT_EQ(driver->getVerInfo("7", info, &comm), 0);
+    EXPECT_THAT(info.attributes["devInfo"], testing::StartsWith("服务运行=未知\n基本信息=产品序号:0000025600000042,"
+                                                                "设备名称:东门,"));
+    EXPECT_THAT(info.attributes, testing::SizeIs(2));
+    EXPECT_THAT(controller.takeCommands(), ElementsAre("02 00 00 00 02"));
+
+    info.attributes = {{"getDevInfo", "1"}};
+    EXPECT_EQ(driver->getVerInfo("7", info, &comm), -1);
+    EXPECT_THAT(info.attributes, testing::SizeIs(1));
+}
+
 TEST_F(VersionInfo, WithoutAQueryTheDeviceInformationGivesEveryAttribute) {
     Frame body = test::searchBody(test::SearchLayout::full);
     test::poke(body, 192, "05 00 00 00 01 00 00 00 09 00 00 00 03 00 00 00 02 00 00 00");
