@@ -101,6 +101,12 @@ Outcome getInfo(const Call& call) {
     return {code, attributesOf(info)};
 }
 
+Outcome getConfig(const Call& call) {
+    host::HardwareInfo info{{{"getDevInfo", "1"}}};
+    const int code = call.driver.getVerInfo(call.controller.board, info, call.comm);
+    return {code, {}, {}, info.attributes["devInfo"]};
+}
+
 Outcome getTime(const Call& call) {
     host::HardwareInfo info{{{"getTime", "1"}}};
     const int code = call.driver.getVerInfo(call.controller.board, info, call.comm);
@@ -209,6 +215,7 @@ std::span<const Command> commands() {
         {"clear-records", "Clear a controller's record memory (asks first)", {}, clearRecords},
         {"factory-reset", "Restore factory settings (asks first)", {}, factoryReset, "Restore factory settings?"},
         {"get-info", "Show a controller's version, addresses and counters", {}, getInfo},
+        {"get-config", "Show a controller's whole configuration", {}, getConfig},
         {"get-time", "Show a controller's clock", {}, getTime},
         {"get-record", "Show the record at a position of a controller's log", {recordIndex}, getRecord},
         {"put-right", "Give a card a right on a controller", {card, from, until, readers, zone, count}, putRight},

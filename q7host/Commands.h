@@ -79,6 +79,7 @@ struct Outcome {
     int code;                // the driver's result
     Values values;           // printed when that is 0
     std::string reason = {}; // why it failed, where the controller's answers do not tell
+    std::string text = {};   // printed as it stands, after the values
 };
 
 struct Command {

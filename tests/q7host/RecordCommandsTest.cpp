@@ -44,6 +44,16 @@ TEST_F(RecordCommands, GetInfoPrintsEveryAttributeOfTheVersionQuery) {
     EXPECT_THAT(controller.takeCommands(), ElementsAre("02 00 00 00 02"));
 }
 
+TEST_F(RecordCommands, GetConfigPrintsTheConfigurationTextAsItStands) {
+    controller.script({Controller::answer(1, test::searchBody(test::SearchLayout::full))});
+    const auto result = run({"get-config", "7"});
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_THAT(result.output, testing::StartsWith(utf8(u8"服务运行=未知\n基本信息=产品序号:0000025600000042,")));
+    // The text ends with two empty lines.
+    EXPECT_THAT(result.output, testing::EndsWith(utf8(u8"时段8=00:00:00-00:00:00,星期0000000;预留:0,0,0\n\n\n")));
+    EXPECT_THAT(controller.takeCommands(), ElementsAre("02 00 00 00 02"));
+}
+
 TEST_F(RecordCommands, GetTimePrintsTheControllersClockOrSaysThatItWasRefused) {
     const Frame clock = test::bytes("24 03 09 07 05 30 06");
     controller.script({Controller::answer(1, clock), Controller::answer(0, clock)});
