@@ -126,6 +126,15 @@ public:
     // Queues the upload of the board's prepared image; -1 when none is prepared.
     int doCommitFlash(const std::string& board);
 
+    // Records, version and time: Records.cpp, VersionInfo.cpp, CommCheck.cpp
+    int testComm(const std::string& board, ICommunicator* comm) override;
+    int monCardScan(const std::string& board, int index, host::CardScanInfo& info, ICommunicator* comm) override;
+    int readRecord(const std::string& board, int index, host::CardRecord& record, ICommunicator* comm) override;
+    int AsynRequestReadRecord(const std::string& board, int index, ICommunicator* comm) override;
+    int AsynReceiveReadRecord(std::string& board, int& count, host::CardScanInfo& info, int timeout,
+                              ICommunicator* comm) override;
+    int getVerInfo(const std::string& board, host::HardwareInfo& info, ICommunicator* comm) override;
+
 private:
     void doorServiceThread() const;
 
@@ -198,6 +207,8 @@ private:
     BoardJobs rightJobs;             // on `taskRunner`
     mutable std::mutex fullModeLock; // guards `fullModeBoards`
     std::map<std::string, int, std::less<>> fullModeBoards;
+    mutable std::mutex asyncSeqLock; // guards `asyncSeqByBoard`
+    std::map<std::string, int, std::less<>> asyncSeqByBoard;
     host::CRunnableTask taskRunner; // last, because its jobs use the rest
 };
 

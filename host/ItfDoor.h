@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/DeviceRecords.h"
 #include "host/ICommunicator.h"
 #include "host/InterfaceContainer.h"
 #include "host/PowerInfo.h"
@@ -120,6 +121,33 @@ public:
     // `value` as a text command. `text` and `number` are not read.
     virtual int setOption(const std::string& board, const std::string& name, const std::string& value,
                           const std::string& text, int number, ICommunicator* comm) = 0;
+
+    // Polls the first record, then gives the result of getVerInfo with no attributes. Only a board whose number is
+    // below 65500 is polled, and the poll's result does not count.
+    virtual int testComm(const std::string& board, ICommunicator* comm) = 0;
+
+    // The record after position `index`, with the time and readers that the controller reports beside it. The
+    // readers are kept for getDirByReader. -1 without an answer or for one too short.
+    virtual int monCardScan(const std::string& board, int index, CardScanInfo& info, ICommunicator* comm) = 0;
+
+    // The record at position `index`. -1 without an answer or for one too short.
+    virtual int readRecord(const std::string& board, int index, CardRecord& record, ICommunicator* comm) = 0;
+
+    // Asks for the record after position `index` without waiting; AsynReceiveReadRecord collects the answer. -1 when
+    // the request was not sent.
+    virtual int AsynRequestReadRecord(const std::string& board, int index, ICommunicator* comm) = 0;
+
+    // Waits up to `timeout` for the answer to the board's last AsynRequestReadRecord, skipping answers to earlier
+    // ones where [q7] enable-asyn-seq says so. `board` becomes the number that the controller gives, where that can
+    // be an ini key, and `count` the records that may be collected. Takes no lock of the communicator. 0, or
+    // `noAnswer` for any failure.
+    virtual int AsynReceiveReadRecord(std::string& board, int& count, CardScanInfo& info, int timeout,
+                                      ICommunicator* comm) = 0;
+
+    // With attribute "getTime" set: "devTime", the controller's clock; else with "getDevInfo" set: "devInfo", the
+    // controller's whole configuration as text; else its version, addresses and counters, each as an attribute.
+    // -1 without an answer, or when the controller refuses the time.
+    virtual int getVerInfo(const std::string& board, HardwareInfo& info, ICommunicator* comm) = 0;
 
 protected:
     // Null when there is no default either.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
+#include <ctime>
 
 #include <arpa/inet.h>
 
@@ -36,6 +38,20 @@ std::string GetTimeString(platform::Time time, const char* format) {
     const std::tm fields = platform::localTime(time);
     std::array<char, 256> text{};
     return {text.data(), std::strftime(text.data(), text.size(), format, &fields)};
+}
+
+platform::Time GetTimeFromString(std::string_view text) {
+    const std::string terminated{text};
+    std::tm fields{};
+    constexpr int allParts = 6;
+    if (std::sscanf(terminated.c_str(), "%d-%d-%d %d:%d:%d", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec) != allParts)
+        return {};
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    fields.tm_isdst = -1;
+    const std::time_t time = std::mktime(&fields);
+    return time == static_cast<std::time_t>(-1) ? platform::Time{} : std::chrono::system_clock::from_time_t(time);
 }
 
 std::uint32_t GetIp(std::string_view address) {

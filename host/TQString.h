@@ -25,6 +25,10 @@ std::vector<int> GetIntList(std::string_view text);
 [[gnu::format(strftime, 2, 0)]] std::string GetTimeString(platform::Time time,
                                                           const char* format = "%Y-%m-%d %H:%M:%S");
 
+// Reads "year-month-day hour:minute:second" (each a decimal number) as local time; the zero time point for a text
+// without all six numbers.
+platform::Time GetTimeFromString(std::string_view text);
+
 // The address at the front of "a.b.c.d:port" as the number a * 2^24 + b * 2^16 + c * 2^8 + d; 0 when there is none.
 std::uint32_t GetIp(std::string_view address);
 

@@ -8,6 +8,7 @@
 #include "q7host/Upload.h"
 
 #include <algorithm>
+#include <climits>
 #include <set>
 
 namespace q7host {
@@ -38,6 +39,8 @@ constexpr Parameter count{"--count", Number{&Arguments::count, 0, 65535},
     "The passes that are left; 65535 when left out", Presence::optional};
 constexpr Parameter rightsFile{"FILE", FileName{&Arguments::file},
     "One right a line: card,from,until,readers,zone,count, as put-right takes them"};
+constexpr Parameter recordIndex{"INDEX", Number{&Arguments::index, 0, INT_MAX - 1},
+    "The record's position in the controller's log, counted from 0"};
 constexpr Parameter commandText{"TEXT", Text{&Arguments::text}, "The text command, at most 511 bytes"};
 // clang-format on
 
@@ -86,6 +89,41 @@ Outcome clearRecords(const Call& call) {
 
 Outcome factoryReset(const Call& call) {
     return sent(call.driver.resetToFactory(call.controller.board, call.comm));
+}
+
+Values attributesOf(const host::HardwareInfo& info) {
+    return {info.attributes.begin(), info.attributes.end()};
+}
+
+Outcome getInfo(const Call& call) {
+    host::HardwareInfo info;
+    const int code = call.driver.getVerInfo(call.controller.board, info, call.comm);
+    return {code, attributesOf(info)};
+}
+
+Outcome getConfig(const Call& call) {
+    host::HardwareInfo info{{{"getDevInfo", "1"}}};
+    const int code = call.driver.getVerInfo(call.controller.board, info, call.comm);
+    return {code, {}, {}, info.attributes["devInfo"]};
+}
+
+Outcome getTime(const Call& call) {
+    host::HardwareInfo info{{{"getTime", "1"}}};
+    const int code = call.driver.getVerInfo(call.controller.board, info, call.comm);
+    return {code, {{"time", info.attributes["devTime"]}}};
+}
+
+Outcome getRecord(const Call& call) {
+    host::CardRecord record;
+    const int code = call.driver.readRecord(call.controller.board, call.arguments.index, record, call.comm);
+    return {code,
+            {{"swipeTime", record.swipeTime},
+             {"cardNo", record.cardNo},
+             {"doorIndex", std::to_string(record.doorIndex)},
+             {"readerIndex", std::to_string(record.readerIndex)},
+             {"passed", record.passed ? "1" : "0"},
+             {"resultInfo", record.resultInfo},
+             {"recordFlags", std::to_string(record.recordFlags)}}};
 }
 
 Outcome done(int code) {
@@ -176,6 +214,10 @@ std::span<const Command> commands() {
         {"play-sound", "Play one of a controller's sounds", {sound}, playSound},
         {"clear-records", "Clear a controller's record memory (asks first)", {}, clearRecords},
         {"factory-reset", "Restore factory settings (asks first)", {}, factoryReset, "Restore factory settings?"},
+        {"get-info", "Show a controller's version, addresses and counters", {}, getInfo},
+        {"get-config", "Show a controller's whole configuration", {}, getConfig},
+        {"get-time", "Show a controller's clock", {}, getTime},
+        {"get-record", "Show the record at a position of a controller's log", {recordIndex}, getRecord},
         {"put-right", "Give a card a right on a controller", {card, from, until, readers, zone, count}, putRight},
         {"get-right", "Show the right that a controller holds for a card", {card}, getRight},
         {"delete-right", "Take a card's right from a controller", {card}, deleteRight},

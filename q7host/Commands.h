@@ -28,6 +28,7 @@ struct Arguments {
     std::uint64_t readers = 255;
     int zone = 0;
     int count = 65535;
+    int index = 0;
     std::string file;
     std::string text;
 };
@@ -78,6 +79,7 @@ struct Outcome {
     int code;                // the driver's result
     Values values;           // printed when that is 0
     std::string reason = {}; // why it failed, where the controller's answers do not tell
+    std::string text = {};   // printed as it stands, after the values
 };
 
 struct Command {

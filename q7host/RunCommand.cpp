@@ -46,6 +46,12 @@ bool userConfirms(const Command& command, const host::DRController& controller) 
                host::BoxAnswer::yes;
 }
 
+void printOutcome(const Outcome& outcome) {
+    printValues(outcome.values);
+    if (!outcome.text.empty())
+        platform::writeOutput(outcome.text);
+}
+
 Outcome callDriver(const Command& command, const host::DRController& controller, host::UdpCommunicator* comm,
                    const Arguments& arguments) {
     host::overrideProfileValue("q7", "service-enabled", "0", host::staticIniFile);
@@ -65,7 +71,7 @@ ExitStatus runForSite(const Command& command, const Arguments& arguments) {
     const Outcome outcome = callDriver(command, host::DRController{}, nullptr, arguments);
     if (outcome.code != 0)
         return fail(outcome.reason.empty() ? std::string{command.name} + " failed" : outcome.reason);
-    printValues(outcome.values);
+    printOutcome(outcome);
     return ExitStatus::done;
 }
 
@@ -88,7 +94,7 @@ ExitStatus runCommand(const Command& command, const Arguments& arguments) {
     const Outcome outcome = callDriver(command, *controller, comm, arguments);
     if (outcome.code != 0)
         return fail(outcome.reason.empty() ? explainFailure(*controller, *comm) : outcome.reason);
-    printValues(outcome.values);
+    printOutcome(outcome);
     return ExitStatus::done;
 }
 

@@ -14,11 +14,13 @@ enum class ControllerCommand : std::uint8_t {
     switchMode = 0x1A,  // only as a LegacyFrame
     uploadBlock = 0x22, // of a right-store image
     setTime = 0x26,
+    readTime = 0x28,
     writeFinger = 0x2A,
     deleteFinger = 0x2C,
     clearFingers = 0x2E,
     readRecord = 0x30,
     readRight = 0x34,
+    pollRecord = 0x38, // the record after a position, with the controller's clock, readers and number
     clearRecords = 0x40,
     restart = 0x42,
     confirmMessage = 0x44,
