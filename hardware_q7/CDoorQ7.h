@@ -126,6 +126,12 @@ public:
     // Queues the upload of the board's prepared image; -1 when none is prepared.
     int doCommitFlash(const std::string& board);
 
+    // Search and network settings: Search.cpp
+    using ItfDoor::configIpDevice;
+    int serachIpDevice(std::vector<host::IpDeviceInfo>& found, const std::string& filter, int seconds,
+                       ICommunicator* comm) override;
+    int configIpDevice(const host::IpDeviceInfo& device, ICommunicator* comm) override;
+
 private:
     void doorServiceThread() const;
 
