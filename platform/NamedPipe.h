@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -7,10 +9,9 @@
 #include <span>
 #include <string>
 
-#include "platform/FileDescriptor.h"
-
 // A named pipe of this computer: a Unix socket of sequenced packets, "pipe/NAME" below a folder, that only this
 // user may reach. A message is one packet, so a reader always gets whole messages. Any length of folder path works.
+// Every wait looks at its `shouldStop` at least every 25 ms; no descriptor here passes to a child process.
 namespace platform {
 
 using Milliseconds = std::chrono::milliseconds;
@@ -40,7 +41,8 @@ private:
 class PipeServer {
 public:
     // Makes `folder`/pipe (for this user only) and listens on `folder`/pipe/`name`, replacing a socket that a run
-    // before left there. Nothing when `name` is no plain name or the socket cannot be made.
+    // before left there. Nothing when `name` is no plain name, another server holds the name, a file that is no
+    // socket has it, or the socket cannot be made.
     static std::optional<PipeServer> create(const std::string& folder, const std::string& name);
 
     // The next client of this user: nothing after `timeout` or once `shouldStop` says so. A client that connected
@@ -52,15 +54,16 @@ public:
     PipeServer& operator=(PipeServer&&) = delete;
 
 private:
-    PipeServer(FileDescriptor socket, FileDescriptor folder, std::string name);
+    PipeServer(FileDescriptor socket, FileDescriptor folder, FileDescriptor lock, std::string name);
 
     FileDescriptor socket;
     FileDescriptor folder; // the pipe folder, which holds the socket file
+    FileDescriptor lock;   // on `folder`/pipe/`name`.lock: the name is this server's
     std::string name;
 };
 
-// The client end: connects to `folder`/pipe/`name`, waiting at most `timeout` while the server is busy with another
-// client. Nothing when no server listens there.
+// The client end: connects to `folder`/pipe/`name`, waiting at most `timeout` while the server has more clients
+// waiting than it queues. Nothing when no server of this user listens there.
 std::optional<PipeConnection> connectPipe(const std::string& folder, const std::string& name, Milliseconds timeout);
 
 } // namespace platform

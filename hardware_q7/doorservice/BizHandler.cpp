@@ -58,6 +58,7 @@ int BizHandler::runService(int reactorType) {
     const bool hasServed =
         dbPool.start(settings.dbThreadCount) && msgPool.start(settings.msgThreadCount) && serve(*loop);
     serviceRunning = false;
+    endProxy();
     endMaintenance();
     stopPools();
     closePool(-1); // all of them
@@ -117,6 +118,11 @@ void BizHandler::stopPools() {
 void BizHandler::endMaintenance() {
     if (maintainer.joinable())
         maintainer.join();
+}
+
+void BizHandler::endProxy() {
+    if (proxy.joinable())
+        proxy.join();
 }
 
 void BizHandler::setState(EventLoop* loop, bool isIdle) {

@@ -56,6 +56,13 @@ private:
 
     std::thread maintainer; // from the start of `runProcess` until the event loop has ended; runs MaintainThread
 
+    // The pipe proxy: PipeProxy.cpp
+    // Serves the pipe until `serviceRunning` is cleared; a pipe that cannot be made is logged and served by nobody.
+    void ProxyThread();
+    void endProxy();
+
+    std::thread proxy; // as `maintainer`, and ended before it; runs ProxyThread
+
     std::mutex stateLock; // guards what follows
     std::condition_variable stateChanged;
     EventLoop* activeLoop = nullptr;

@@ -69,8 +69,14 @@ int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
     } catch (const std::system_error& error) {
         serviceLog("failed to start BizHandler::MaintainThread: %s\n", error.what());
     }
-    if (maintainer.joinable())
+    if (maintainer.joinable()) {
+        try {
+            proxy = std::thread{&BizHandler::ProxyThread, this};
+        } catch (const std::system_error& error) {
+            serviceLog("failed to start BizHandler::ProxyThread: %s\n", error.what());
+        }
         result = runService(reactorType.get());
+    }
     if (result < 0)
         reportFailedStart();
     stopSounds();

@@ -24,13 +24,68 @@ constexpr auto conversions = std::to_array<Conversion>({
 constexpr std::size_t addedSerialPort = 4;
 constexpr std::uint32_t addedSerialPortBaudRate = 9600;
 
+ByteReader entryOf(const DeviceRunInfo& info, const EntryTable& table, std::size_t index) {
+    return ByteReader{ByteReader{info.bytes}.bytes(table.entryAt(index), table.entrySize)};
+}
+
+PortSettings portSettingsOf(Bytes settings) {
+    const ByteReader entry{settings};
+    constexpr auto lowNibble = [](std::uint8_t byte) { return static_cast<std::uint8_t>(byte & 0x0F); };
+    constexpr std::size_t modesAt = 8; // then each 8 bytes further
+    constexpr std::size_t specialModeAfterMode = 2;
+    PortSettings port{entry.u8(0), entry.u8(1), entry.u8(2), lowNibble(entry.u8(3)), {}, {}};
+    for (std::size_t index = 0; index < port.workModes.size(); ++index) {
+        const std::size_t at = modesAt + index * 8;
+        port.workModes[index] = entry.u8(at);
+        port.specialModes[index] = lowNibble(entry.u8(at + specialModeAfterMode));
+    }
+    return port;
+}
+
 } // namespace
+
+SerialPort DeviceRunInfo::serialPort(std::size_t index) const {
+    constexpr std::size_t deviceTypeAt = 4;
+    constexpr std::size_t settingsAt = 8;
+    const ByteReader entry = entryOf(*this, serialPorts, index);
+    return {entry.u32le(0), entry.u8(deviceTypeAt), portSettingsOf(entry.bytes(settingsAt, PortSettings::size))};
+}
+
+PortSettings DeviceRunInfo::wiegandPort(std::size_t index) const {
+    return portSettingsOf(entryOf(*this, wiegandPorts, index).bytes(0, PortSettings::size));
+}
 
 Relay DeviceRunInfo::relay(std::size_t index) const {
     constexpr std::size_t stateAt = 0;
     constexpr std::size_t durationAt = 2; // big-endian, in 10 ms
-    const ByteReader entry{ByteReader{bytes}.bytes(relays.entryAt(index), relays.entrySize)};
+    const ByteReader entry = entryOf(*this, relays, index);
     return {RelayState{entry.u8(stateAt)}, entry.u16be(durationAt) * 10};
+}
+
+RelayOptions DeviceRunInfo::relayOptions(std::size_t index) const {
+    constexpr std::size_t optionsAt = 1;
+    const unsigned options = entryOf(*this, relays, index).u8(optionsAt);
+    return {(options & 1U) != 0, (options & 2U) != 0, static_cast<std::uint8_t>(options >> 2 & 0x0FU),
+            static_cast<std::uint8_t>(options >> 6)};
+}
+
+SignalInput DeviceRunInfo::signalInput(std::size_t index) const {
+    const ByteReader entry = entryOf(*this, signalInputs, index);
+    return {entry.u8(0), entry.u8(1), entry.u8(2)};
+}
+
+TimeZone DeviceRunInfo::timeZone(std::size_t index) const {
+    const ByteReader entry = entryOf(*this, timeZones, index);
+    return {entry.u16le(0), entry.u16le(2), entry.u8(4), {entry.u8(5), entry.u8(6), entry.u8(7)}};
+}
+
+bool DeviceRunInfo::isOptionSelected(int option) const {
+    constexpr int perWord = 32;
+    if (option < 1 || option > 2 * perWord)
+        return false;
+    const auto bit = static_cast<unsigned>((option - 1) % perWord);
+    const std::uint32_t options = word(optionWords.entryAt(option <= perWord ? 2 : 0));
+    return (options >> bit & 1U) != 0;
 }
 
 void DeviceRunInfo::clearUnmarkedRightMode() {

@@ -3,15 +3,19 @@
 #include "hardware_q7/doorservice/utility/SocketBase.h"
 #include "hardware_q7/protocol/ServiceFrames.h"
 
-// Frames from the service to controllers. Callable from any thread. Nothing here waits for an answer or tries
-// again; the result tells whether the bytes went out.
+// Frames from the service to controllers. Callable from any thread. Nothing here waits for a controller's answer or
+// tries again; the result tells whether the bytes went out.
 namespace Q7 {
 
 enum class Channel {
     registered = 0,           // through the peer's endpoint; nothing for a stranger
     datagram = 1,             // from a socket of its own, to the route's port of the peer's IP address
     registeredOrDatagram = 2, // to a stranger as a datagram, at the peer's own port
+    pipe = 3,                 // through the pipe proxy, to the peer's endpoint; at most pipePayloadLimit bytes
 };
+
+// What one request of channel 3 carries after its head.
+constexpr std::size_t pipePayloadLimit = 1992;
 
 // Where a controller listens unless it was told otherwise.
 constexpr std::uint16_t defaultDevicePort = 65534;

@@ -26,8 +26,12 @@ void SocketBase::addRemote(const std::string& remote) {
 }
 
 void SocketBase::removeRemote(const std::string& remote) {
-    const std::lock_guard guard{peersLock};
-    peers.erase(remote);
+    {
+        const std::lock_guard guard{peersLock};
+        peers.erase(remote);
+    }
+    const std::lock_guard guard{answerLock};
+    awaited.erase(remote);
 }
 
 void SocketBase::bindIds(const std::string& remote, const DeviceIds& ids) {
@@ -63,33 +67,66 @@ std::string SocketBase::describe(const std::string& remote) const {
 
 void SocketBase::dump(std::ostream& out, const std::string& remote) const {
     const Peer peer = peerOf(remote);
-    const std::lock_guard guard{answerLock};
-    out << "local=" << localText() << ",data=" << answers.size() << ",state=" << static_cast<int>(proxyState.load())
+    std::size_t queued = 0;
+    ProxyState state = ProxyState::idle;
+    {
+        const std::lock_guard guard{answerLock};
+        if (const auto entry = awaited.find(remote); entry != awaited.end()) {
+            queued = entry->second.answers.size();
+            state = entry->second.state;
+        }
+    }
+    out << "local=" << localText() << ",data=" << queued << ",state=" << static_cast<int>(state)
         << "\n ->globalId=" << peer.ids.globalId << "\n ->shortId=" << peer.ids.shortId << "\n ->remote=" << remote
         << "\n ->isUdp=" << (isUdp() ? 1 : 0) << "\n ->lastTime=" << GetTimeString(peer.lastTime) << "\n\n";
 }
 
+void SocketBase::awaitAnswers(const std::string& remote) {
+    const std::lock_guard guard{answerLock};
+    Awaited& peer = awaited[remote];
+    peer = Awaited{};
+    peer.state = ProxyState::awaiting;
+}
+
+void SocketBase::setProxyState(const std::string& remote, ProxyState state) {
+    const std::lock_guard guard{answerLock};
+    if (const auto entry = awaited.find(remote); entry != awaited.end())
+        entry->second.state = state;
+}
+
+ProxyState SocketBase::proxyState(const std::string& remote) const {
+    const std::lock_guard guard{answerLock};
+    const auto entry = awaited.find(remote);
+    return entry == awaited.end() ? ProxyState::idle : entry->second.state;
+}
+
 void SocketBase::pushAnswer(Bytes frame, const std::string& source) {
-    if (proxyState != ProxyState::awaiting || AnswerRecord::headSize + frame.size() > AnswerRecord::capacity)
+    if (AnswerRecord::headSize + frame.size() > AnswerRecord::capacity)
+        return;
+    const std::lock_guard guard{answerLock};
+    const auto entry = awaited.find(source);
+    if (entry == awaited.end() || entry->second.state != ProxyState::awaiting)
         return;
     AnswerRecord record{OwnedBytes(AnswerRecord::headSize + frame.size()), source};
     ByteWriter{record.data}.bytes(AnswerRecord::headSize, frame);
-    const std::lock_guard guard{answerLock};
-    answers.push_back(std::move(record));
+    entry->second.answers.push_back(std::move(record));
 }
 
-std::optional<AnswerRecord> SocketBase::popAnswer() {
+std::optional<AnswerRecord> SocketBase::popAnswer(const std::string& remote) {
     const std::lock_guard guard{answerLock};
-    if (answers.empty())
+    const auto entry = awaited.find(remote);
+    if (entry == awaited.end() || entry->second.answers.empty())
         return std::nullopt;
-    AnswerRecord record = std::move(answers.front());
-    answers.pop_front();
+    AnswerRecord record = std::move(entry->second.answers.front());
+    entry->second.answers.pop_front();
+    ++entry->second.answerCount;
     return record;
 }
 
-void SocketBase::clearAnswers() {
+int SocketBase::answerCount(const std::string& remote) const {
     const std::lock_guard guard{answerLock};
-    answers.clear();
+    const auto entry = awaited.find(remote);
+    return entry == awaited.end() ? 0 : entry->second.answerCount;
 }
 
 SocketBase::Peer SocketBase::peerOf(const std::string& remote) const {

@@ -63,11 +63,20 @@ public:
     std::string describe(const std::string& remote) const;
     void dump(std::ostream& out, const std::string& remote) const;
 
-    // Answer frames are kept, oldest first, only while the pipe proxy awaits them.
-    std::atomic<ProxyState> proxyState = ProxyState::idle;
+    // The pipe proxy's side, for each peer apart. While a peer is awaited, the answer frames that it sends are kept,
+    // oldest first; those of a peer that is not awaited are dropped.
+    // From now on the peer is awaited: whatever it had queued is dropped, and its count begins again at 0.
+    void awaitAnswers(const std::string& remote);
+    void setProxyState(const std::string& remote, ProxyState state);
+    ProxyState proxyState(const std::string& remote) const;
     void pushAnswer(Bytes frame, const std::string& source);
-    std::optional<AnswerRecord> popAnswer();
-    void clearAnswers();
+    // The peer's oldest answer; taking it adds 1 to its count.
+    std::optional<AnswerRecord> popAnswer(const std::string& remote);
+    int answerCount(const std::string& remote) const;
+
+    // Held by the pipe proxy from sending a request through the endpoint until it has collected the answers. The
+    // proxy takes it once for each peer that it asks, so the thread that holds it may take it again.
+    std::recursive_mutex connectionLock;
 
 protected:
     explicit SocketBase(Transport transport) : transport{transport} {}
@@ -86,8 +95,14 @@ private:
     mutable std::mutex peersLock; // guards `peers`; no other lock is taken under it
     std::unordered_map<std::string, Peer> peers;
 
-    mutable std::mutex answerLock; // guards `answers`
-    std::deque<AnswerRecord> answers;
+    struct Awaited {
+        ProxyState state = ProxyState::idle;
+        int answerCount = 0;
+        std::deque<AnswerRecord> answers;
+    };
+
+    mutable std::mutex answerLock;                    // guards `awaited`; no other lock is taken under it
+    std::unordered_map<std::string, Awaited> awaited; // the peers that the proxy has asked
 };
 
 } // namespace Q7

@@ -155,16 +155,16 @@ TEST_F(Receiving, AnswerFramesAreKeptOnlyWhileTheyAreAwaited) {
     device.sendPackage(test::answerFrame(0x11));
     ASSERT_EQ(checkLink(device), "c9");
 
-    endpoint->proxyState = ProxyState::awaiting;
+    endpoint->awaitAnswers(device.address());
     const Frame largest = test::answerFrame(3, 1, Frame(1959));
     device.sendPackage(test::answerFrame(3, 1, Frame(1960)));
     device.sendPackage(largest);
     ASSERT_EQ(checkLink(device), "c9");
 
-    const AnswerRecord record = endpoint->popAnswer().value();
+    const AnswerRecord record = endpoint->popAnswer(device.address()).value();
     EXPECT_EQ(record.data, test::join({Frame(56), largest}));
     EXPECT_EQ(record.source, device.address());
-    EXPECT_FALSE(endpoint->popAnswer());
+    EXPECT_FALSE(endpoint->popAnswer(device.address()));
     EXPECT_THAT(savedPackages(), testing::IsEmpty());
 }
 

@@ -1,7 +1,9 @@
 #include "hardware_q7/doorservice/utility/DeviceSender.h"
 
 #include "hardware_q7/doorservice/utility/DevInfo.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "host/UdpCommunicator.h"
+#include "platform/NamedPipe.h"
 #include "tests/support/FakeController.h"
 #include "tests/support/Peer.h"
 #include "tests/support/ReservedPort.h"
@@ -77,6 +79,82 @@ TEST_F(DeviceSender, ATextCommandIsCutAndGoesToTheFixedPort) {
     sendTextCommand(std::string(600, '\x01'), route(Channel::registered).peer);
     EXPECT_EQ(fixed.receive(),
               test::join({test::bytes(header + "01 00 94 00 02 08"), Frame(8), Frame(500, 1), Frame(12), {0x92}}));
+}
+
+// The pipe proxy's end, as far as channel 3 needs it: it keeps each request and answers with "xxx".
+class PipeChannel : public DeviceSender {
+protected:
+    PipeChannel() { openLogFile("run.log"); }
+    ~PipeChannel() override { closeLogFile(); }
+
+    // What the sends that `sending` makes bring to the proxy. A send returns once the proxy has answered it.
+    std::vector<Frame> requestsOf(const std::function<void()>& sending) {
+        std::vector<Frame> requests;
+        std::atomic<bool> sent = false;
+        auto served = std::async(std::launch::async, [&] {
+            while (!sent) {
+                auto client = server->accept(std::chrono::milliseconds{20});
+                if (!client)
+                    continue;
+                Frame request(65'000);
+                request.resize(client->read(request, std::chrono::seconds{5}).value_or(0));
+                requests.push_back(request);
+                client->write(test::text("xxx"), std::chrono::seconds{5});
+            }
+        });
+        sending();
+        sent = true;
+        served.get();
+        return requests;
+    }
+
+    bool send(std::size_t size) { return sendToDevice(route(Channel::pipe), Frame(size, 0x55)); }
+
+    std::optional<platform::PipeServer> server = platform::PipeServer::create(".", "ko-vex-q9");
+};
+
+TEST_F(PipeChannel, TheBytesGoToTheProxyAsADirectForwardToThePeer) {
+    ASSERT_TRUE(server);
+    const auto requests = requestsOf([&] { EXPECT_TRUE(sendConnectionChange(route(Channel::pipe))); });
+    ASSERT_EQ(requests.size(), 1U);
+    Frame target = test::text(source.address());
+    target.resize(24);
+    const std::string selector = " 30 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
+    const std::string numbers = " 00 00 00 00 01 00 00 00 00 00 00 00 "; // time-out, expected answers, command
+    EXPECT_EQ(hex(requests[0]), hex(target) + selector + numbers + fixedHeader + "70 00 00 00 70");
+}
+
+TEST_F(PipeChannel, TheSwitchAndTheNamesAreReadAtEverySend) {
+    ASSERT_TRUE(server);
+    const auto requests = requestsOf([&] {
+        site.write("config.ini", "[net]\nenable-pipe=0\n");
+        EXPECT_FALSE(send(1));
+        site.write("config.ini", "[net]\npipe-name=other\n");
+        EXPECT_FALSE(send(2));
+        site.write("config.ini", "[net]\npipe-server=192.0.2.1\n");
+        EXPECT_FALSE(send(3));
+        site.write("config.ini", "[net]\nenable-pipe=2\npipe-server=LOCALHOST\n");
+        EXPECT_TRUE(send(4));
+    });
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].size(), 56U + 4U);
+    EXPECT_THAT(site.read("run.log"), testing::HasSubstr("管道服务器192.0.2.1不是本机"));
+}
+
+TEST_F(PipeChannel, MoreThanFitsBesideTheHeadInTheAnswerAreaIsNotSent) {
+    ASSERT_TRUE(server);
+    const auto requests = requestsOf([&] {
+        EXPECT_FALSE(send(1993));
+        EXPECT_TRUE(send(1992));
+    });
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_EQ(requests[0].size(), 2048U);
+    EXPECT_THAT(site.read("run.log"), testing::HasSubstr("1993"));
+}
+
+TEST_F(PipeChannel, WithoutAProxyNothingGoesAnywhere) {
+    server.reset();
+    EXPECT_FALSE(send(10));
 }
 
 class DevInfo : public testing::Test {
