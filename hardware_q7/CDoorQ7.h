@@ -135,6 +135,12 @@ public:
                               ICommunicator* comm) override;
     int getVerInfo(const std::string& board, host::HardwareInfo& info, ICommunicator* comm) override;
 
+    // Search and network settings: Search.cpp
+    using ItfDoor::configIpDevice;
+    int serachIpDevice(std::vector<host::IpDeviceInfo>& found, const std::string& filter, int seconds,
+                       ICommunicator* comm) override;
+    int configIpDevice(const host::IpDeviceInfo& device, ICommunicator* comm) override;
+
 private:
     void doorServiceThread() const;
 

@@ -149,6 +149,20 @@ public:
     // -1 without an answer, or when the controller refuses the time.
     virtual int getVerInfo(const std::string& board, HardwareInfo& info, ICommunicator* comm) = 0;
 
+    // Finding controllers through a communicator that may broadcast, and changing their network settings.
+    // Appends a record for each controller that answered the search, collecting answers until none comes for
+    // `seconds` ticks or `seconds` seconds have passed. With a `filter`, only the record whose flag equals it, unless
+    // the site reports every one. -1 when nothing answered, else 0, also when every answer was left out.
+    virtual int serachIpDevice(std::vector<IpDeviceInfo>& found, const std::string& filter, int seconds,
+                               ICommunicator* comm) = 0;
+    // Gives the controller with the MAC address of `device` its IP address, mask and gateway, and those of the
+    // other fields that are not empty. 0 once the controller confirmed; -1 when none has that MAC address, when a
+    // setting to be written is not a whole address (a server needs its port), or when the controller refused.
+    virtual int configIpDevice(const IpDeviceInfo& device, ICommunicator* comm) = 0;
+    // The host's own body: the list form. Configures each device in turn; with `stopAtFailure` the first failure
+    // leaves the rest alone. 0 when every device was configured, else the result of the first failure.
+    virtual int configIpDevice(const std::vector<IpDeviceInfo>& devices, bool stopAtFailure, ICommunicator* comm);
+
 protected:
     // Null when there is no default either.
     ICommunicator* givenOrDefault(ICommunicator* comm) const { return comm ? comm : defaultCommunicator; }

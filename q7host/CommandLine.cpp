@@ -48,6 +48,13 @@ void take(const Parameter& parameter, const std::string& text, Arguments& argume
                        }
                        arguments.*time.field = text;
                    },
+                   [&](const FormText& given) {
+                       if (!given.fits(text)) {
+                           throw CLI::ValidationError{platform::formatText("%s must be of the form %s, not \"%s\"",
+                                                                           parameter.name, given.form, text.c_str())};
+                       }
+                       arguments.*given.field = platform::toLowerAscii(text);
+                   },
                },
                parameter.takes);
 }
@@ -59,7 +66,8 @@ std::string typeName(const Parameter& parameter) {
                                                    static_cast<unsigned long long>(number.highest));
                    },
                    [](const Text&) { return std::string{"TEXT"}; }, [](const FileName&) { return std::string{"FILE"}; },
-                   [](const TimeText&) { return std::string{"\"YYYY-MM-DD hh:mm:ss\""}; }},
+                   [](const TimeText&) { return std::string{"\"YYYY-MM-DD hh:mm:ss\""}; },
+                   [](const FormText& given) { return std::string{given.form}; }},
         parameter.takes);
 }
 

@@ -4,6 +4,7 @@
 #include "host/InfoExt.h"
 #include "host/TQString.h"
 #include "platform/Text.h"
+#include "q7host/ParameterText.h"
 #include "q7host/RightsFile.h"
 #include "q7host/Upload.h"
 
@@ -42,7 +43,21 @@ constexpr Parameter rightsFile{"FILE", FileName{&Arguments::file},
 constexpr Parameter recordIndex{"INDEX", Number{&Arguments::index, 0, INT_MAX - 1},
     "The record's position in the controller's log, counted from 0"};
 constexpr Parameter commandText{"TEXT", Text{&Arguments::text}, "The text command, at most 511 bytes"};
+constexpr Parameter via{"--via", FormText{&Arguments::via, isEndpointText, "IP:PORT"},
+    "Reach the controllers through this address; a broadcast to port 65534 when left out", Presence::optional};
+constexpr Parameter mac{"MAC", FormText{&Arguments::mac, isMacText, "xx.xx.xx.xx.xx.xx"},
+    "The controller's MAC address, as search shows it"};
+constexpr Parameter ip{"--ip", FormText{&Arguments::ip, isIpv4Text, "IP"}, "The controller's new IP address"};
+constexpr Parameter mask{"--mask", FormText{&Arguments::mask, isIpv4Text, "IP"}, "Its subnet mask"};
+constexpr Parameter gate{"--gate", FormText{&Arguments::gate, isIpv4Text, "IP"}, "Its gateway"};
+constexpr Parameter server{"--server", FormText{&Arguments::server, isEndpointText, "IP:PORT"},
+    "The computer and port that it reports to; unchanged when left out", Presence::optional};
+constexpr Parameter name{"--name", Text{&Arguments::name},
+    "Its name, of which 15 bytes in GBK are kept; unchanged when left out", Presence::optional};
 // clang-format on
+
+// Where site commands reach every controller that listens.
+constexpr const char* everyController = "255.255.255.255:65534";
 
 Outcome confirmed(int code) {
     return {code, {{"result", "confirmed"}}};
@@ -158,6 +173,56 @@ Outcome sendText(const Call& call) {
     return confirmed(call.driver.setOption(call.controller.board, "callCmd", call.arguments.text, "", 0, call.comm));
 }
 
+// Why a site command heard nothing.
+std::string silenceOf(const Call& call, const std::string& asked) {
+    if (const std::error_code error = call.comm->lastSendError())
+        return "cannot send " + asked + ": " + error.message();
+    return asked + " found no controller that answered with its description";
+}
+
+void addDevice(Values& values, std::size_t number, const host::IpDeviceInfo& device) {
+    values.insert(values.end(), {{"device", std::to_string(number)},
+                                 {"id", std::to_string(device.id)},
+                                 {"name", device.name},
+                                 {"mac", device.mac},
+                                 {"ip", device.ip},
+                                 {"mask", device.mask},
+                                 {"gate", device.gate},
+                                 {"port", device.port},
+                                 {"flag", device.flag},
+                                 {"server", device.server},
+                                 {"areaServer", device.areaServer},
+                                 {"groupNo", device.groupNo},
+                                 {"deviceNo", device.deviceNo}});
+    for (const auto& [key, value] : device.attributes)
+        values.emplace_back("attribute." + key, value);
+}
+
+// The driver's time-out also bounds the whole search, in seconds.
+Outcome search(const Call& call) {
+    std::vector<host::IpDeviceInfo> found;
+    const int code = call.driver.serachIpDevice(found, "", call.driver.getTimeout(), call.comm);
+    Values values{{"found", std::to_string(found.size())}};
+    for (std::size_t index = 0; index < found.size(); ++index)
+        addDevice(values, index + 1, found[index]);
+    return {code, values, code == 0 ? "" : silenceOf(call, "the search")};
+}
+
+Outcome setIp(const Call& call) {
+    const Arguments& given = call.arguments;
+    host::IpDeviceInfo device;
+    device.mac = given.mac;
+    device.ip = given.ip;
+    device.mask = given.mask;
+    device.gate = given.gate;
+    device.server = given.server;
+    device.name = given.name;
+    const int code = call.driver.configIpDevice(device, call.comm);
+    const std::string reason = "no controller with MAC " + given.mac +
+                               " answered the search, or it did not confirm its new settings (see log/host.log)";
+    return {code, {{"result", "confirmed"}}, code == 0 ? "" : reason};
+}
+
 Outcome deleteRight(const Call& call) {
     host::PowerInfo right = rightOf(call.arguments.card);
     right.readerMask = call.arguments.readers;
@@ -243,6 +308,24 @@ std::span<const Command> commands() {
          {{"enable-passive", "0"}, {"enable-queue", "0"}},
          uploadRefusal},
         {"send-text", "Send a text command to a controller", {commandText}, sendText},
+        {"search",
+         "Find the controllers that answer a search, and show what each says of itself",
+         {via},
+         search,
+         nullptr,
+         Scope::site,
+         {},
+         nullptr,
+         everyController},
+        {"set-ip",
+         "Give the controller with that MAC address new network settings",
+         {mac, ip, mask, gate, server, name, via},
+         setIp,
+         nullptr,
+         Scope::site,
+         {},
+         nullptr,
+         everyController},
     };
     return table;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct Arguments {
     int index = 0;
     std::string file;
     std::string text;
+    std::string via; // "a.b.c.d:port"
+    std::string mac; // lower-case, as the driver reports it
+    std::string ip;
+    std::string mask;
+    std::string gate;
+    std::string server;
+    std::string name;
 };
 
 enum class Presence { required, optional };
@@ -57,15 +65,23 @@ struct TimeText {
     std::string Arguments::*field;
 };
 
+// A text of one form, such as an address, kept as ASCII in lower case.
+struct FormText {
+    std::string Arguments::*field;
+    bool (*fits)(std::string_view text);
+    const char* form; // as help and complaints show it
+};
+
 // What follows BOARD on the command line; an option when its name starts with "--".
 struct Parameter {
     const char* name;
-    std::variant<Number, Text, FileName, TimeText> takes;
+    std::variant<Number, Text, FileName, TimeText, FormText> takes;
     const char* help;
     Presence presence = Presence::required;
 };
 
-// A command of the site takes no BOARD, and its call gets an empty controller and no communicator.
+// A command of the site takes no BOARD, and its call gets an empty controller and no communicator, unless the
+// command names the address of one.
 enum class Scope { controller, site };
 
 struct Call {
@@ -93,6 +109,8 @@ struct Command {
     std::vector<std::pair<const char*, const char*>> heldSettings = {};
     // Checked before the question: why the command cannot run, or nothing.
     std::optional<std::string> (*refusal)(const Arguments& arguments, const host::DRController& controller) = nullptr;
+    // A site command's communicator: `via` when it is given, else this address.
+    const char* peer = nullptr;
 };
 
 std::span<const Command> commands();

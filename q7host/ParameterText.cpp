@@ -1,9 +1,12 @@
 #include "q7host/ParameterText.h"
 
+#include "host/UdpCommunicator.h"
 #include "platform/Text.h"
 
 #include <charconv>
 #include <chrono>
+
+#include <arpa/inet.h>
 
 namespace q7host {
 
@@ -31,6 +34,22 @@ bool isTimeText(std::string_view text) {
     const std::chrono::year_month_day day{std::chrono::year{static_cast<int>(part(0, 4))},
                                           std::chrono::month{part(5, 2)}, std::chrono::day{part(8, 2)}};
     return day.ok() && part(11, 2) < 24 && part(14, 2) < 60 && part(17, 2) < 60;
+}
+
+bool isIpv4Text(std::string_view text) {
+    in_addr address{};
+    return ::inet_pton(AF_INET, std::string{text}.c_str(), &address) == 1;
+}
+
+bool isEndpointText(std::string_view text) {
+    return host::parseAddress(text).has_value();
+}
+
+bool isMacText(std::string_view text) {
+    const auto pairs = platform::split(text, ".");
+    return pairs.size() == 6 && std::ranges::all_of(pairs, [](std::string_view pair) {
+               return pair.size() == 2 && platform::parseUnsigned(pair, 16).has_value();
+           });
 }
 
 } // namespace q7host

@@ -68,7 +68,10 @@ Outcome callDriver(const Command& command, const host::DRController& controller,
 }
 
 ExitStatus runForSite(const Command& command, const Arguments& arguments) {
-    const Outcome outcome = callDriver(command, host::DRController{}, nullptr, arguments);
+    std::optional<host::UdpCommunicator> comm;
+    if (command.peer)
+        comm.emplace(host::parseAddress(arguments.via.empty() ? command.peer : arguments.via).value());
+    const Outcome outcome = callDriver(command, host::DRController{}, comm ? &*comm : nullptr, arguments);
     if (outcome.code != 0)
         return fail(outcome.reason.empty() ? std::string{command.name} + " failed" : outcome.reason);
     printOutcome(outcome);

@@ -7,7 +7,8 @@ namespace Q7 {
 // The command byte of a frame. The answer to a command carries the command plus one.
 enum class ControllerCommand : std::uint8_t {
     search = 0x02,
-    openDoor = 0x10, // also sets a door's control mode and open duration
+    setNetwork = 0x04, // carries a whole device-info block
+    openDoor = 0x10,   // also sets a door's control mode and open duration
     writeRight = 0x12,
     deleteRight = 0x14,
     clearRights = 0x18,

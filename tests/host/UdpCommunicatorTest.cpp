@@ -34,6 +34,23 @@ TEST(UdpCommunicator, FramesFromAnyoneButTheControllerAreDropped) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds{50});
 }
 
+TEST(UdpCommunicator, ABroadcastAddressIsTheOneOfAllHostsOrOfALocalNetwork) {
+    EXPECT_TRUE(isBroadcastAddress(parseAddress("255.255.255.255:65534").value()));
+    for (const char* text : {"127.0.0.1:65534", "0.0.0.0:65534", "192.0.2.1:65534"})
+        EXPECT_FALSE(isBroadcastAddress(parseAddress(text).value())) << text;
+}
+
+// Each controller answers a broadcast from its own address. This one never sends.
+TEST(UdpCommunicator, ForABroadcastFramesFromAnyoneCount) {
+    UdpCommunicator comm{parseAddress("255.255.255.255:65534").value()};
+    UdpCommunicator answering{parseAddress("127.0.0.1:" + std::to_string(comm.localPort())).value()};
+    MsgBuffer message;
+    message.length = 1;
+    ASSERT_EQ(answering.send(message), 0);
+    ASSERT_EQ(comm.receive(message, 1000), 0);
+    EXPECT_EQ(test::hex(message.bytes()), "00");
+}
+
 TEST(UdpCommunicator, ALengthBeyondTheBufferSendsNothing) {
     FakeController controller;
     UdpCommunicator comm{parseAddress(controller.address()).value()};
