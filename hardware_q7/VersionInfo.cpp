@@ -1,6 +1,7 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "hardware_q7/protocol/ControllerTime.h"
 #include "hardware_q7/protocol/DeviceConfigText.h"
+#include "hardware_q7/protocol/FoundDevice.h"
 
 #include <algorithm>
 
@@ -24,30 +25,8 @@ std::optional<BcdDateTime> deviceTimeOf(const MsgBuffer& answer) {
 }
 
 void putVersion(const DeviceUIInfo& device, ItfDoor::Attributes& attributes) {
-    const DeviceRunInfo& run = device.runInfo;
-    const auto number = [](std::uint32_t value) { return std::to_string(value); };
-    const std::pair<const char*, std::string> values[] = {
-        {"release-date", ""},
-        {"ver", device.ver},
-        {"type", "4"},
-        {"name", device.name},
-        {"state", number(run.word(DeviceRunInfo::systemStatusAt))},
-        {"hardwareVer", hardwareVersionText(device)},
-        {"ip", device.ip},
-        {"mask", device.mask},
-        {"gate", device.gate},
-        {"mac", device.mac},
-        {"server", device.server},
-        {"serverPort", number(device.serverPort)},
-        {"ipAllocMode", number(device.ipAllocMode)},
-        {"rightCnt", number(run.word(DeviceRunInfo::rightCountAt))},
-        {"logCnt", number(run.word(DeviceRunInfo::logCountAt))},
-        {"rptCnt", number(run.word(DeviceRunInfo::reportIndexAt))},
-        {"idCnt", number(run.word(DeviceRunInfo::idCountAt))},
-        {"rightMode", number(run.word(DeviceRunInfo::rightModeAt))},
-    };
-    for (const auto& [key, value] : values)
-        attributes.insert_or_assign(key, value);
+    for (auto& [key, value] : deviceAttributes(device))
+        attributes.insert_or_assign(key, std::move(value));
 }
 
 } // namespace
