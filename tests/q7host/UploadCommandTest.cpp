@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::utf8;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -39,9 +41,10 @@ protected:
     }
 
     test::ChildProcess::Result run(std::vector<std::string> words, std::optional<std::string> typed = std::nullopt,
-                                   const std::filesystem::path& folder = "/") const {
+                                   const std::filesystem::path& folder = "/",
+                                   std::chrono::seconds limit = test::patience) const {
         words.insert(words.begin(), {test::buildFolder() / "bin/q7host", "--dir", site.path()});
-        return test::ChildProcess{words, {folder, std::move(typed)}}.wait();
+        return test::ChildProcess{words, {folder, std::move(typed)}}.wait(limit);
     }
 
     // Of what the controller holds now.
@@ -128,7 +131,8 @@ TEST_F(UploadCommand, ARightWithoutASlotFailsTheUploadYetTheRestIsSent) {
     controller.describeAs(test::storeDescription(2));
     site.write("config/static.ini", "[card]\nmsg-timeouts=1000\n[q7]\ndebug-enabled=0\n");
     writeRights("rights.txt", 1, 498 * 18 + 1);
-    const auto result = run({"--yes", "upload", "7", (site.path() / "rights.txt").string()});
+    // A store this full takes more than ten seconds to fill under the thread sanitizer, and longer on a busy machine.
+    const auto result = run({"--yes", "upload", "7", (site.path() / "rights.txt").string()}, std::nullopt, "/", 50s);
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.errors, HasSubstr("1 of 8965 rights found no slot and 0 blocks were left out"));
     EXPECT_EQ(stored().rightCount(), 8964U);

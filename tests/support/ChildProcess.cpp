@@ -71,9 +71,9 @@ void ChildProcess::signal(int number) const {
         ::kill(processId, number);
 }
 
-ChildProcess::Result ChildProcess::wait() {
+ChildProcess::Result ChildProcess::wait(std::chrono::seconds limit) {
     int status = 0;
-    if (!eventually([&] { return ::waitpid(processId, &status, WNOHANG) != 0; })) {
+    if (!eventually([&] { return ::waitpid(processId, &status, WNOHANG) != 0; }, limit)) {
         signal(SIGKILL);
         ::waitpid(processId, nullptr, 0);
         processId = 0;

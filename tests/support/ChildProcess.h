@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "tests/support/Wait.h"
 
 #include <filesystem>
 #include <optional>
@@ -34,7 +35,7 @@ public:
     void signal(int number) const;
 
     // Kills a program that does not end in time.
-    Result wait();
+    Result wait(std::chrono::seconds limit = patience);
 
 private:
     platform::FileDescriptor output;

@@ -10,8 +10,8 @@ constexpr std::chrono::seconds patience{20};
 
 // Whether `condition` came to hold in time.
 template <class Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
+bool eventually(Condition condition, std::chrono::seconds limit = patience) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
