@@ -51,12 +51,13 @@ void fillScanInfo(const RecordAnswer& answer, CardScanInfo& info) {
     info.recordWord2 = answer.thirdWord;
 }
 
-// For getDirByReader, in this run and the next. A key that an ini file could misread is not written.
+// For getDirByReader, in this run and, where the board can be an ini key, the next.
 void keepReaders(const std::string& board, const RecordAnswer& answer) {
-    if (!platform::isPlainIniValue(board))
+    if (board.empty())
         return;
     const std::string readers = readerInfoText(answer);
-    writeSetting(IniFile::checkDoor, "reader-info", board, readers);
+    if (platform::isPlainIniValue(board))
+        writeSetting(IniFile::checkDoor, "reader-info", board, readers);
     auto controller = controllerOf(board);
     if (controller && controller->readerInfo != readers) {
         controller->readerInfo = readers;
@@ -115,10 +116,8 @@ int CDoorQ7::AsynReceiveReadRecord(std::string& board, int& count, CardScanInfo&
     if (!decoded)
         return noAnswer;
     fillScanInfo(*decoded, info);
-    if (platform::isPlainIniValue(decoded->deviceNumber)) {
-        board = decoded->deviceNumber;
-        keepReaders(board, *decoded);
-    }
+    board = decoded->deviceNumber;
+    keepReaders(board, *decoded);
     count = collectedCount(*decoded);
     return 0;
 }

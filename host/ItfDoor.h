@@ -138,9 +138,9 @@ public:
     virtual int AsynRequestReadRecord(const std::string& board, int index, ICommunicator* comm) = 0;
 
     // Waits up to `timeout` for the answer to the board's last AsynRequestReadRecord, skipping answers to earlier
-    // ones where [q7] enable-asyn-seq says so. `board` becomes the number that the controller gives, where that can
-    // be an ini key, and `count` the records that may be collected. Takes no lock of the communicator. 0, or
-    // `noAnswer` for any failure.
+    // ones where [q7] enable-asyn-seq says so. `board` becomes the number that the controller gives (kept in
+    // config/check-door.ini only where it can be an ini key), and `count` the records that may be collected. Takes no
+    // lock of the communicator. 0, or `noAnswer` for any failure.
     virtual int AsynReceiveReadRecord(std::string& board, int& count, CardScanInfo& info, int timeout,
                                       ICommunicator* comm) = 0;
 

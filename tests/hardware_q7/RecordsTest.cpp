@@ -201,7 +201,7 @@ TEST_F(CollectedRecords, TheCountIsTheSmallerCountAndTheRecordUnlessItIsEmpty) {
     }
 }
 
-TEST_F(CollectedRecords, AnyFailureIsNoAnswerAndABoardThatCannotBeAKeyStays) {
+TEST_F(CollectedRecords, AnyFailureIsNoAnswerAndANumberThatCannotBeAKeyIsNotWritten) {
     Frame unnamed = recordBody();
     test::poke(unnamed, 43, "3d 3b 00");
     Frame cut = recordBody();
@@ -210,8 +210,9 @@ TEST_F(CollectedRecords, AnyFailureIsNoAnswerAndABoardThatCannotBeAKeyStays) {
     std::string board = "7";
     ASSERT_EQ(driver->AsynRequestReadRecord("7", 0, &comm), 0);
     ASSERT_EQ(collect(board), 0);
-    EXPECT_EQ(board, "7");
+    EXPECT_EQ(board, "=;");
     EXPECT_EQ(readerInfo(), "");
+    board = "7";
     for (int failure = 0; failure < 2; ++failure) {
         ASSERT_EQ(driver->AsynRequestReadRecord("7", 0, &comm), 0);
         EXPECT_EQ(collect(board), CDoorQ7::noAnswer);
