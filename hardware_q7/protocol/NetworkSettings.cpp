@@ -55,7 +55,7 @@ std::optional<Endpoint> parseEndpoint(std::string_view text) {
         return std::nullopt;
     const auto address = parseIpv4(fields[0]);
     const auto port = fields[1].size() <= 5 ? platform::parseUnsigned(fields[1]) : std::nullopt;
-    if (!address || !port || *port == 0 || *port > UINT16_MAX)
+    if (!address || !port || *port > UINT16_MAX)
         return std::nullopt;
     return Endpoint{*address, static_cast<std::uint16_t>(*port)};
 }

@@ -135,6 +135,7 @@ TEST_F(Search, TheMatchingControllerGetsItsOwnBlockBackWithTheNewSettings) {
         controller.script({Controller::frames({areaServer3, c.answer}), Controller::answer()});
         const std::string mac = c.answer == base2 ? "00.ab.cc.65.00.02" : "00.ab.cc.65.01.fe";
         EXPECT_EQ(driver->configIpDevice(settingsFor(mac), &comm), 0) << c.size;
+        EXPECT_EQ(comm.lastTimeout, searchWait);
 
         const Frame sent = configurationSent();
         ASSERT_EQ(sent.size(), c.size);

@@ -43,6 +43,7 @@ protected:
 TEST_F(SearchCommands, SearchShowsEachControllerThatAnswered) {
     Frame second = test::searchBody(Layout::base);
     test::poke(second, 20, "00 02");
+    test::poke(second, 0, "03 41 0a 42"); // a name with a line end, which must not start a line of its own
     test::sealBlock(second, Layout::base);
     controller.script({Controller::frames(
         {test::answerFrame(0x03, 1, test::searchBody(Layout::full)), test::answerFrame(0x03, 1, second)})});
@@ -65,7 +66,7 @@ TEST_F(SearchCommands, SearchShowsEachControllerThatAnswered) {
                                                "attribute.rightMode=0\nattribute.rptCnt=0\n"
                                                "attribute.server=192.168.0.2\nattribute.serverPort=50000\n"
                                                "attribute.state=0\nattribute.type=4\nattribute.ver=1.2.3\n"
-                                               "device=2\nid=772\nname=东门\nmac=00.ab.cc.65.00.02\n")));
+                                               "device=2\nid=772\nname=A?B\nmac=00.ab.cc.65.00.02\n")));
     EXPECT_THAT(result.output, HasSubstr("\nareaServer=:65534\n"));
     EXPECT_THAT(controller.takeCommands(), ElementsAre("02 00 00 00 02"));
 }

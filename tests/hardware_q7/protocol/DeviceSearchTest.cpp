@@ -122,7 +122,6 @@ TEST(NetworkSettings, AnAddressToBeWrittenMustBeWhole) {
         with(&Device::gate, "10..0.1"),
         with(&Device::server, "10.1.0.5"),
         with(&Device::server, "10.1.0.5:"),
-        with(&Device::server, "10.1.0.5:0"),
         with(&Device::server, "10.1.0.5:65536"),
         with(&Device::server, ":8080"),
         with(&Device::areaServer, "10.1.0.9"),
@@ -133,6 +132,9 @@ TEST(NetworkSettings, AnAddressToBeWrittenMustBeWhole) {
     // A base block has no area server, so its text is not looked at.
     EXPECT_TRUE(networkSettingsOf(with(&Device::areaServer, ":65534"), false));
     EXPECT_TRUE(networkSettingsOf(with(&Device::server, "10.1.0.5:65535"), true));
+    // What a search reports of a controller whose server and area server were never set comes back as it went.
+    EXPECT_TRUE(networkSettingsOf(with(&Device::server, "10.1.0.5:0"), true));
+    EXPECT_TRUE(networkSettingsOf(with(&Device::areaServer, "0.0.0.0:0"), true));
 }
 
 TEST(NetworkSettings, ABaseBodyIsTheAnswersBlockWithTheSettingsWrittenIn) {
