@@ -144,8 +144,8 @@ bool PipeConnection::write(std::span<const std::uint8_t> message, Milliseconds t
 }
 
 bool PipeConnection::hasPeerLeft() const {
-    pollfd watched{socket.get(), POLLRDHUP, 0};
-    return ::poll(&watched, 1, 0) != 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    pollfd watched{socket.get(), 0, 0};
+    return ::poll(&watched, 1, 0) != 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 std::optional<PipeServer> PipeServer::create(const std::string& folder, const std::string& name) {

@@ -33,7 +33,7 @@ public:
     // says so.
     bool write(std::span<const std::uint8_t> message, Milliseconds timeout, const ShouldStop& shouldStop = {});
 
-    // Whether the other end has closed, or shut down its sending side. Does not wait.
+    // Whether the other end has closed; one that has only shut down its sending side may still read. Does not wait.
     bool hasPeerLeft() const;
 
 private:

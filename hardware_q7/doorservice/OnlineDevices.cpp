@@ -22,9 +22,7 @@ void updateOnlineDevices(std::string_view list) {
         else
             registry.remove(remote);
     }
-    // The registry keeps one peer for a globalId, so a globalId listed twice stays with the later remote.
-    for (const auto& [remote, endpoint] : kept)
-        registry.bindIds(*endpoint, remote, DeviceIds{.globalId = online.find(remote)->second, .shortId = {}});
+    registry.rebind(online);
 
     const auto remaining = std::ranges::count_if(
         kept, [](const StreamManager::Entry& entry) { return entry.second->hasRemote(entry.first); });

@@ -162,7 +162,8 @@ void ClientRequest::forward(Bytes payload) {
 void ClientRequest::collect() {
     const auto wait = answerWait(header.timeoutMs);
     auto deadline = SteadyClock::now() + wait;
-    while (!pending.empty() && serviceRunning) {
+    // A client that has gone takes no answer, so the next one need not wait for its time-out.
+    while (!pending.empty() && serviceRunning && !pipe.hasClientLeft()) {
         for (auto entry = pending.begin(); entry != pending.end();) {
             const std::string& remote = entry->first;
             SocketBase& endpoint = *entry->second.endpoint;

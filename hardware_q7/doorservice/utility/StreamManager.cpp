@@ -47,13 +47,30 @@ void StreamManager::bindIds(const SocketBase& endpoint, const std::string& remot
     const std::lock_guard guard{lock};
     if (!serves(endpoint, remote))
         return;
-    remoteByGlobalId.erase(endpoint.getGlobalId(remote));
+    forgetGlobalId(remote, endpoint.getGlobalId(remote));
     entries.at(remote)->bindIds(remote, ids);
     if (ids.globalId.empty())
         return;
     if (const auto olderHolder = remoteByGlobalId.extract(ids.globalId))
         erase(olderHolder.mapped());
     remoteByGlobalId.emplace(ids.globalId, remote);
+}
+
+void StreamManager::rebind(const std::map<std::string, std::string, std::less<>>& globalIds) {
+    const std::lock_guard guard{lock};
+    std::vector<std::pair<std::string, const std::string*>> bound;
+    for (const auto& [remote, globalId] : globalIds) {
+        const auto entry = entries.find(remote);
+        if (entry == entries.end() || !entry->second->hasRemote(remote))
+            continue;
+        forgetGlobalId(remote, entry->second->getGlobalId(remote));
+        bound.emplace_back(remote, &globalId);
+    }
+    for (const auto& [remote, globalId] : bound) {
+        entries.at(remote)->bindIds(remote, DeviceIds{.globalId = *globalId, .shortId = {}});
+        if (!globalId->empty())
+            remoteByGlobalId.insert_or_assign(*globalId, remote);
+    }
 }
 
 void StreamManager::clear() {
@@ -91,6 +108,12 @@ std::vector<StreamManager::Entry> StreamManager::sortedEntries() const {
     return sorted;
 }
 
+void StreamManager::forgetGlobalId(const std::string& remote, const std::string& globalId) {
+    const auto noted = remoteByGlobalId.find(globalId);
+    if (noted != remoteByGlobalId.end() && noted->second == remote)
+        remoteByGlobalId.erase(noted);
+}
+
 bool StreamManager::serves(const SocketBase& endpoint, const std::string& remote) const {
     const auto entry = entries.find(remote);
     return entry != entries.end() && entry->second.get() == &endpoint;
@@ -101,7 +124,7 @@ void StreamManager::erase(const std::string& remote) {
     if (!entry)
         return;
     serviceLog("来自 %s 的设备已经断开\n", remote.c_str());
-    remoteByGlobalId.erase(entry.mapped()->getGlobalId(remote));
+    forgetGlobalId(remote, entry.mapped()->getGlobalId(remote));
     entry.mapped()->removeRemote(remote);
 }
 

@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/utility/SocketBase.h"
 
+#include <map>
 #include <vector>
 
 namespace Q7 {
@@ -27,6 +28,11 @@ public:
     // Removes the peer that had the globalId before. Does nothing for a peer that has been removed itself.
     void bindIds(const SocketBase& endpoint, const std::string& remote, const DeviceIds& ids);
 
+    // Gives each listed peer of `globalIds` (remote → globalId) that globalId and an empty shortId, all at once: no
+    // listed peer ends another, even where globalIds pass from one to another or two share one. A peer that is not
+    // registered is left out.
+    void rebind(const std::map<std::string, std::string, std::less<>>& globalIds);
+
     // Lets go of every endpoint without telling it.
     void clear();
 
@@ -42,6 +48,8 @@ private:
     std::vector<Entry> sortedEntries() const;
     bool serves(const SocketBase& endpoint, const std::string& remote) const;
     void erase(const std::string& remote);
+    // Where the globalId of `remote` is noted as its own.
+    void forgetGlobalId(const std::string& remote, const std::string& globalId);
 
     mutable std::mutex lock; // guards both maps; an endpoint's locks and the log's are taken under it
     std::unordered_map<std::string, std::shared_ptr<SocketBase>> entries;

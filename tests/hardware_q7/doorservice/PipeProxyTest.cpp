@@ -112,6 +112,25 @@ TEST_F(PipeProxy, TheListedDevicesStayWithTheirNewIdsAndNoOtherDoes) {
     EXPECT_EQ(checkLink(noSign), "ca");
 }
 
+TEST_F(PipeProxy, ListedDevicesMayTradeTheirIdsAndBothStay) {
+    startProxy();
+    const Peer first = join(Peer::tcp);
+    const Peer second = join(Peer::tcp);
+    ASSERT_TRUE(checksIn(first, "X") && checksIn(second, "Y"));
+    const std::string list = first.address() + "=Y\n" + second.address() + "=X";
+
+    EXPECT_THAT(call(pipeRequest("0", "", 0, 0, 1, test::text(list))), ElementsAre(xxx));
+    EXPECT_EQ(logCount("关闭连接=0,设备总数=2"), 1);
+    EXPECT_EQ(checkLink(first), "c9");
+    EXPECT_EQ(checkLink(second), "c9");
+
+    // The registry knows who holds each id now: a newcomer with X replaces the second, not the first.
+    const Peer newcomer = join(Peer::tcp);
+    ASSERT_TRUE(checksIn(newcomer, "X"));
+    EXPECT_TRUE(second.getsClosed());
+    EXPECT_EQ(checkLink(first), "c9");
+}
+
 TEST_F(PipeProxy, ADirectForwardGoesOutOnceAndEndsWithoutWaiting) {
     startProxy();
     for (const auto protocol : {Peer::udp, Peer::tcp}) {
@@ -148,7 +167,8 @@ TEST_F(PipeProxy, ASelectorReachesOnlyThePeerThatHoldsItsIdAndReturnsOnlyItsAnsw
 
 TEST_F(PipeProxy, WithoutSelectorEachPeerAnswersInAMessageOfItsOwn) {
     startProxy();
-    const std::array<Peer, 3> devices{join(Peer::tcp), join(Peer::udp), join(Peer::tcp)};
+    // Two of them share the UDP endpoint, and each is counted for itself.
+    const std::array<Peer, 3> devices{join(Peer::tcp), join(Peer::udp), join(Peer::udp)};
 
     auto answers = callLater(pipeRequest("0.0.0.0:1", "", 2000, 1, 0, request));
     std::vector<testing::Matcher<Frame>> expected;
@@ -184,8 +204,10 @@ TEST_F(PipeProxy, WithoutAnExpectedCountAnswersAreTakenUntilTheyStop) {
     ASSERT_TRUE(pipe.write(pipeRequest("0.0.0.0:1", "", 1000, 0, 0, request), 5s));
     EXPECT_EQ(hex(device.receive()), hex(request));
 
+    // Each answer comes after more than half the wait, so only the answers before it keep the request going.
     Frame buffer(2048);
     for (std::uint16_t sequence = 1; sequence <= 3; ++sequence) {
+        std::this_thread::sleep_for(600ms);
         device.send(test::answerFrame(0x11, 1, {}, sequence));
         const auto size = pipe.read(buffer, 5s);
         ASSERT_TRUE(size);
@@ -193,6 +215,29 @@ TEST_F(PipeProxy, WithoutAnExpectedCountAnswersAreTakenUntilTheyStop) {
                   hex(test::join({answerHead(device.address()), test::answerFrame(0x11, 1, {}, sequence)})));
     }
     EXPECT_THAT(readAll(pipe), testing::IsEmpty());
+}
+
+TEST_F(PipeProxy, WithoutATimeOutAnAnswerIsAwaitedForFiveSeconds) {
+    startProxy();
+    const Peer device = join(Peer::udp);
+    auto answers = callLater(pipeRequest("0.0.0.0:1", "", 0, 1, 0, request));
+    EXPECT_EQ(hex(device.receive()), hex(request));
+    std::this_thread::sleep_for(1500ms);
+    device.send(test::answerFrame(0x11));
+    EXPECT_THAT(answers.get(), ElementsAre(test::join({answerHead(device.address()), test::answerFrame(0x11)})));
+}
+
+TEST_F(PipeProxy, AClientThatLeavesEndsTheWaitForItsAnswers) {
+    startProxy();
+    const Peer device = join(Peer::udp);
+    {
+        PipeConnection pipe = connect();
+        ASSERT_TRUE(pipe.write(pipeRequest("0.0.0.0:1", "", 60'000, 1, 0, request), 5s));
+        EXPECT_EQ(hex(device.receive()), hex(request));
+    }
+    const auto since = std::chrono::steady_clock::now();
+    EXPECT_THAT(call(pipeRequest("0", "", 0, 0, 2)).size(), 2U);
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 3s) << "the proxy went on waiting for a client that had gone";
 }
 
 TEST_F(PipeProxy, APeerThatDoesNotAnswerInTimeLeavesOnlyTheEnd) {
