@@ -21,7 +21,7 @@ struct Endpoint {
 // "a.b.c.d": four decimal numbers up to 255 and nothing else.
 std::optional<Ipv4> parseIpv4(std::string_view text);
 
-// "a.b.c.d:port", with a port from 1 to 65535.
+// "a.b.c.d:port", with a port up to 65535; 0 is what a controller reports for a server that was never set.
 std::optional<Endpoint> parseEndpoint(std::string_view text);
 
 // What is to change; an empty optional leaves that part of the block as it is. The MAC address stays: it is what

@@ -94,12 +94,6 @@ void SocketBase::setProxyState(const std::string& remote, ProxyState state) {
         entry->second.state = state;
 }
 
-ProxyState SocketBase::proxyState(const std::string& remote) const {
-    const std::lock_guard guard{answerLock};
-    const auto entry = awaited.find(remote);
-    return entry == awaited.end() ? ProxyState::idle : entry->second.state;
-}
-
 void SocketBase::pushAnswer(Bytes frame, const std::string& source) {
     if (AnswerRecord::headSize + frame.size() > AnswerRecord::capacity)
         return;
