@@ -78,7 +78,7 @@ std::vector<int> portsToTry(int fix, int start) {
     std::vector<int> ports;
     for (int port = firstUsbPort; port <= lastUsbPort; ++port)
         ports.push_back(port);
-    const int firstSerial = start == scanAll || start > lastSerialPort ? 1 : start;
+    const int firstSerial = start < 1 || start > lastSerialPort ? 1 : start; // -1 is the setting's "from 1"
     for (int port = firstSerial; port <= lastSerialPort; ++port)
         ports.push_back(port);
     return ports;
@@ -134,7 +134,8 @@ bool CCardReader_SDT::load() {
            find(library, "SDT_ReadNewAppMsg", entries.readNewAppMsg);
 }
 
-// A port that this opened and whose security module stays silent is closed again.
+// A port that this opened and whose security module stays silent is closed again. Ports of 0 or less are never
+// opened (`openPort`).
 bool CCardReader_SDT::take(int candidate, bool checkDevId) {
     const bool opensItself = ifOpen != 0;
     if (opensItself)
@@ -143,7 +144,7 @@ bool CCardReader_SDT::take(int candidate, bool checkDevId) {
         return false;
     if (!checkDevId || !readSamId().empty())
         return true;
-    if (!opensItself)
+    if (!opensItself && candidate > 0)
         entries.closePort(candidate);
     port = 0;
     return false;

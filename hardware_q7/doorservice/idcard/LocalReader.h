@@ -17,7 +17,7 @@ class SharedLibrary;
 //
 // Settings of the service configuration, read at every `open`:
 //   [port] fix           -1 scans the ports; any other value is the one port to use
-//   [port] start         the first serial port of a scan; -1 or above 16 is 1
+//   [port] start         the first serial port of a scan; -1, or any other below 1 or above 16, is 1
 //   [port] combaud       not 0: the rate that the port is set to once it is found
 //   [common] openinif    not 0: the library opens and closes the port around each call, and this class never does
 //   [common] check-dev-id  not 0: a port counts only when the reader's security module gives its id
