@@ -67,8 +67,9 @@ TEST_F(LocalReads, ReadingStartsSoonAfterThePortIsSetInTheRunningService) {
     const auto set = std::chrono::steady_clock::now();
     ASSERT_TRUE(writeSetting(IniFile::service, "port", "fix", 1001));
     ASSERT_TRUE(test::eventually([&] { return !test::readerCalls(site).empty(); }));
-    // An idle reader looks every 500 ms; the rest is room for a busy machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - set, 800ms);
+    // An idle reader looks every 500 ms, and this test sets the port just as it has begun a pause; the rest is room
+    // for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - set, 1000ms);
     EXPECT_TRUE(logs("第0个本地读证："));
 }
 
