@@ -128,6 +128,7 @@ ListReply ListServer::nextReply(ListRequest request) {
 void ListServer::acceptConnections(const std::stop_token& stop) {
     while (waitReadable(listener.get(), stop, Clock::time_point::max())) {
         FileDescriptor connection{::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)};
+        const auto acceptedAt = Clock::now();
         if (!connection.isOpen() || connections.size() >= maxConnections)
             continue;
         int number = 0;
@@ -135,13 +136,13 @@ void ListServer::acceptConnections(const std::stop_token& stop) {
             const std::lock_guard guard{lock};
             number = ++accepted;
         }
-        connections.emplace_back(
-            [this, number, socket = std::move(connection)](const std::stop_token& own) { serve(socket, number, own); });
+        connections.emplace_back([this, number, acceptedAt, socket = std::move(connection)](
+                                     const std::stop_token& own) { serve(socket, number, acceptedAt, own); });
     }
 }
 
-void ListServer::serve(const FileDescriptor& connection, int number, const std::stop_token& stop) {
-    const auto acceptedAt = Clock::now();
+void ListServer::serve(const FileDescriptor& connection, int number, Clock::time_point acceptedAt,
+                       const std::stop_token& stop) {
     std::string held;
     while (const auto request = readRequest(connection.get(), held, stop)) {
         const auto arrival = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - acceptedAt);

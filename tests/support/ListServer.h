@@ -26,9 +26,11 @@ struct ListReply {
 };
 
 struct ListRequest {
-    std::string text;                       // GBK
-    int connection;                         // counted from 1, in the order of their acceptance
-    std::chrono::milliseconds afterConnect; // from the acceptance of its connection to its arrival
+    std::string text; // GBK
+    int connection;   // counted from 1, in the order of their acceptance
+    // From the acceptance of its connection, which may come a little after the client saw it connected, to the
+    // request's arrival.
+    std::chrono::milliseconds afterConnect;
 };
 
 // A list server on 127.0.0.1, on a port that the system picks. It reads each request up to its closing root tag,
@@ -54,7 +56,8 @@ public:
 
 private:
     void acceptConnections(const std::stop_token& stop);
-    void serve(const platform::FileDescriptor& connection, int number, const std::stop_token& stop);
+    void serve(const platform::FileDescriptor& connection, int number, std::chrono::steady_clock::time_point acceptedAt,
+               const std::stop_token& stop);
     ListReply nextReply(ListRequest request);
 
     platform::FileDescriptor listener;

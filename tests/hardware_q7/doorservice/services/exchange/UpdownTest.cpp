@@ -147,7 +147,8 @@ TEST_F(Updown, ServerGetsTwoSecondsBeforeTheFirstRequest) {
     std::string errorText;
     EXPECT_EQ(downloadUserInfo(users, errorText), 0);
     ASSERT_EQ(server.requests().size(), 1U);
-    EXPECT_GE(server.requests()[0].afterConnect, 2000ms);
+    // Less the time the server took to accept the connection after the client had connected.
+    EXPECT_GE(server.requests()[0].afterConnect, 1900ms);
 }
 
 TEST_F(Updown, AStoppingServiceEndsThePauseAndTheWaitForAnAnswer) {
