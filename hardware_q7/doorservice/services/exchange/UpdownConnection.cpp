@@ -40,19 +40,18 @@ std::optional<sockaddr_in> resolve(const std::string& host, int port) {
     return address;
 }
 
-// Waits for `events` in steps until the deadline: whether they came.
+// Waits for `events` in steps until the deadline: whether they came. What has come already counts even when the
+// service stops, so that a stop does not make a connection that was made look like one that failed.
 bool awaitEvents(int socket, short events, Clock::time_point deadline) {
-    while (!exchangeMustEnd()) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
+    do {
+        const auto left = std::max(std::chrono::duration_cast<milliseconds>(deadline - Clock::now()), milliseconds{});
         pollfd ready{socket, events, 0};
         const int result = ::poll(&ready, 1, static_cast<int>(std::min(left, step).count()));
         if (result > 0)
             return true;
-        if (result < 0 && errno != EINTR)
+        if ((result < 0 && errno != EINTR) || left.count() == 0)
             return false;
-    }
+    } while (!exchangeMustEnd());
     return false;
 }
 

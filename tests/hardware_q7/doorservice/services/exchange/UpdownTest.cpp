@@ -106,7 +106,8 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
     EXPECT_THAT(requestTexts(), ElementsAre(HasSubstr("<USERID>0</USERID>  <RECORDCOUNT>2</RECORDCOUNT>"),
                                             HasSubstr("<USERID>7</USERID>  <RECORDCOUNT>2</RECORDCOUNT>")));
     // The page of id 12, beyond TOTALRECORD, was the last. With nothing loaded the upload connects and sends nothing.
-    EXPECT_EQ(server.connectionCount(), 3);
+    // The server may take the upload's connection only after the client has closed it.
+    EXPECT_TRUE(test::eventually([&] { return server.connectionCount() == 3; }));
     EXPECT_EQ(countOf("从服务器下载白名单", log()), 2);
     EXPECT_EQ(countOf("向服务器上传记录", log()), 1);
 }
