@@ -66,6 +66,7 @@ private:
     // The local ID-card reader: ClientThread.cpp
     // Reads cards while `[port] fix` of the service configuration is set, until `serviceRunning` is cleared.
     void ClientThread();
+    void readAndVerify(); // one pass of the reader's loop
     void endClient();
 
     std::thread client; // with `[port] service-enabled` set, as `maintainer`, and ended after it; runs ClientThread

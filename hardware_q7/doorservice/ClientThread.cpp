@@ -33,15 +33,25 @@ void BizHandler::ClientThread() {
             pauseWhileRunning(idlePause);
             continue;
         }
-        std::string text;
-        host::PERSONINFOA person{};
-        if (readLocalIdCard(photoTarget, text, person) != 0) {
+        // As on the message workers: what a read or its checks throw ends that read, not the process.
+        try {
+            readAndVerify();
+        } catch (...) {
+            serviceLog("本地读证：(ERROR)捕获到未处理的异常\n");
             pauseWhileRunning(noCardPause);
-            continue;
         }
-        serviceLog("第%d个本地读证：\n", localReadCount++);
-        verifyLocalIdCard(text, context.settings, &person);
     }
+}
+
+void BizHandler::readAndVerify() {
+    std::string text;
+    host::PERSONINFOA person{};
+    if (readLocalIdCard(photoTarget, text, person) != 0) {
+        pauseWhileRunning(noCardPause);
+        return;
+    }
+    serviceLog("第%d个本地读证：\n", localReadCount++);
+    verifyLocalIdCard(text, context.settings, &person);
 }
 
 void BizHandler::endClient() {

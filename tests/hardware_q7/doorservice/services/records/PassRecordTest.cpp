@@ -1,6 +1,7 @@
 #include "hardware_q7/doorservice/services/records/PassRecord.h"
 
 #include "hardware_q7/doorservice/services/lists/WhiteListFields.h"
+#include "host/PersonInfo.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,30 @@ TEST(PassRecord, TakesItsTimesFromTheClock) {
               std::vector({2024, 3, 9, 7, 5, 30}));
     EXPECT_EQ(record.timeText, "2024-03-09 07:05:30");
     EXPECT_EQ(record.timeStamp, "20240309070530");
+}
+
+TEST(PassRecord, ALocalReadTakesEachFieldOfThePersonAndTheReadersTextTwice) {
+    const test::TestSite site;
+    platform::setClock(test::saturdayMorning);
+    host::PERSONINFOA person{};
+    const auto put = [](auto& field, std::string_view text) { std::ranges::copy(text, field.begin()); };
+    put(person.name, "张三");
+    put(person.sex, "男");
+    put(person.nation, "汉");
+    put(person.birth, "19900101");
+    put(person.address, "北京市");
+    put(person.idNumber, "11010519491231002X");
+    put(person.issuer, "公安局");
+    put(person.validFrom, "20200101");
+    put(person.validTo, "长期");
+    put(person.extra, "J$extra");
+    const PassRecord record = PassRecord::fromPerson("端口1001", person);
+    EXPECT_EQ(std::vector({record.name, record.sex, record.nation, record.birthday, record.address, record.cardNo,
+                           record.issuer, record.validFrom, record.validTo, record.idCardExtra, record.info,
+                           record.timeText}),
+              std::vector<std::string>({"张三", "男", "汉", "19900101", "北京市", "11010519491231002X", "公安局",
+                                        "20200101", "长期", "J$extra", "端口1001-端口1001", "2024-03-09 07:05:30"}));
+    EXPECT_TRUE(record.valid);
 }
 
 TEST(PassRecord, ASpecialIdSplitsAtItsLastTwoMinusSigns) {
