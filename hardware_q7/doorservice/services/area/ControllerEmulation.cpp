@@ -22,11 +22,12 @@ const ReadOnce<int> wiegandKeysOfDeletes{IniFile::local, "options", "force-3byte
 constexpr const char* romFolder = "data";
 constexpr const char* romFile = "data\\rom.bin";
 
-// What a command reads: the command byte alone, or the body up to the last byte that it uses.
+// How long a datagram must be for what its command reads: a search, a clock read and a clear read only the command
+// byte (29 bytes); a save its whole block (224); an add its right record up to the flag word, which tells a 20-digit
+// number (56); a delete both card words (40). Length field and checksum are not looked at.
 constexpr std::size_t commandOnly = Frame::commandAt + 1;
 constexpr std::size_t withBlock = Frame::bodyAt + DeviceConfigBlock::extendedSize;
 constexpr std::size_t withCardWords = Frame::bodyAt + 8;
-// Card words, remaining count and the flag word that tells a 20-digit number.
 constexpr std::size_t withRightRecord = Frame::bodyAt + DeviceRightRecord::flagsAt + 4;
 
 // The last block that the area server described itself with, for all area servers of the process.
