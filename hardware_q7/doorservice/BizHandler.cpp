@@ -61,6 +61,7 @@ int BizHandler::runService(int reactorType) {
     serviceRunning = false;
     endProxy();
     endMaintenance();
+    endClient();
     stopPools();
     closePool(-1); // all of them
 

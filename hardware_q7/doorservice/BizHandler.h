@@ -64,6 +64,13 @@ private:
 
     std::thread proxy; // as `maintainer`, and ended before it; runs ProxyThread
 
+    // The local ID-card reader: ClientThread.cpp
+    // Reads cards while `[port] fix` of the service configuration is set, until `serviceRunning` is cleared.
+    void ClientThread();
+    void endClient();
+
+    std::thread client; // with `[port] service-enabled` set, as `maintainer`, and ended after it; runs ClientThread
+
     std::mutex stateLock; // guards what follows
     std::condition_variable stateChanged;
     EventLoop* activeLoop = nullptr;

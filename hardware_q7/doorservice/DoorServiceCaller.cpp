@@ -18,6 +18,7 @@ namespace Q7 {
 namespace {
 
 const ReadOnce<int> deleteOldLog{IniFile::local, "data", "del-hist-log-file", 1};
+constexpr Setting<int> localReaderEnabled{IniFile::local, "port", "service-enabled", 0};
 constexpr Setting<int> reactorType{IniFile::local, "common", "sdk-reactor-type", 1};
 
 void prepareServiceFolder() {
@@ -70,6 +71,14 @@ int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
         serviceLog("failed to start BizHandler::MaintainThread: %s\n", error.what());
     }
     if (maintainer.joinable()) {
+        // Only with the service, which ends it.
+        if (localReaderEnabled.get() != 0) {
+            try {
+                client = std::thread{&BizHandler::ClientThread, this};
+            } catch (const std::system_error& error) {
+                serviceLog("failed to start BizHandler::ClientThread: %s\n", error.what());
+            }
+        }
         try {
             proxy = std::thread{&BizHandler::ProxyThread, this};
         } catch (const std::system_error& error) {

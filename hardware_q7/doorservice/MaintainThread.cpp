@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/BizHandler.h"
 #include "hardware_q7/doorservice/Maintenance.h"
+#include "hardware_q7/doorservice/services/exchange/UpdownExchange.h"
 #include "hardware_q7/doorservice/services/lists/ListReload.h"
 #include "hardware_q7/doorservice/services/records/DatabaseTables.h"
 #include "hardware_q7/doorservice/utility/FunctionTrace.h"
@@ -43,6 +44,7 @@ void BizHandler::MaintainThread() {
 
 // Sleeps in steps of a second, so that a stop is seen within one.
 void BizHandler::runMaintenanceCycle() {
+    runUpdownExchange();
     reloadLists(listStore());
 
     const int listUpdateInterval = std::max(context.settings.listUpdateInterval, 1);

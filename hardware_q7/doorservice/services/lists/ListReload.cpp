@@ -113,7 +113,7 @@ void addDatabase(std::vector<Source>& sources, const Database& database, std::st
 
 ListSources whiteSources() {
     ListSources list{"正在加载白名单...\n", "加载白名单结束...\n", "data\\白名单_running.txt", {}};
-    list.sources.push_back(fileSource("白名单.txt", "convert-whiltefile", "打开白名单文件失败\n"));
+    list.sources.push_back(fileSource(whiteListFile, "convert-whiltefile", "打开白名单文件失败\n"));
     if (const std::string url = cutUrl(whiteUrl.get()); !url.empty())
         list.sources.push_back(downloadSource(url, "网络白名单.txt", "convert-netwhiltefile", "打开网络白名单失败\n"));
     addDatabase(list.sources, whiteDatabase(), "convert-white", "获取数据库白名单失败\n");

@@ -1,6 +1,7 @@
 #include "hardware_q7/doorservice/services/records/PassRecord.h"
 
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "host/PersonInfo.h"
 #include "host/TQString.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
@@ -53,6 +54,26 @@ int parseSpecialIdText(PassRecord& record, std::string_view text) {
     record.cardNo = partB;
     record.validFrom = partC.substr(0, dateSize);
     return 0;
+}
+
+PassRecord PassRecord::fromPerson(std::string_view text, const host::PERSONINFOA& person) {
+    using host::textOf;
+    PassRecord record;
+    setNow(record);
+    record.info = std::string{text} + "-" + std::string{text};
+    record.cardNo = textOf(person.idNumber);
+    record.name = textOf(person.name);
+    record.sex = textOf(person.sex);
+    record.nation = textOf(person.nation);
+    record.idCardExtra = textOf(person.extra);
+    record.birthday = textOf(person.birth); // as the card has it, unlike a controller's record
+    record.address = textOf(person.address);
+    record.validFrom = textOf(person.validFrom);
+    record.validTo = textOf(person.validTo);
+    record.issuer = textOf(person.issuer);
+    serviceLog("时间 = %s, 信息 = %s, 姓名 = %s, 卡号 = %s\n", record.timeText.c_str(), record.info.c_str(),
+               record.name.c_str(), record.cardNo.c_str());
+    return record;
 }
 
 const char* openKindText(std::string_view code) {

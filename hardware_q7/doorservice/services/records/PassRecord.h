@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace host {
+struct PERSONINFOA;
+}
+
 namespace Q7 {
 
 // A date and time as the databases take it.
@@ -64,6 +68,10 @@ struct PassRecord {
     // A report's payload or a swipe text, in one of four forms, parsed; `valid` says whether it is a record.
     // Nothing is read beyond the message, whatever it claims. Logs one line of what it found.
     static PassRecord fromReport(std::string_view peerText, Bytes message, bool isHttp);
+
+    // A card read by the service's own reader, whose `text` names the reader's port: the person's fields, the
+    // time of now and `info` "<text>-<text>". Logs one line of it.
+    static PassRecord fromPerson(std::string_view text, const host::PERSONINFOA& person);
 
     // The record's fields, each followed by a tab, and a line feed. A tab or line break inside a field is written
     // as a blank, so that a field can neither end early nor start a record of its own.

@@ -101,6 +101,9 @@ RecordOutput& recordOutput();
 // Starts it for a run of the service with the settings of the site.
 void startRecordOutput(const ServiceSettings& settings, RecordOutput::JobQueue queue);
 
+// Whether batches wait in the service's unsent folder to be sent to the database again.
+bool recordsAwaitResending();
+
 // Writes the record's files and hands it to the record output. `packageNumber` names the text file.
 void saveRecord(const PassRecord& record, const ServiceSettings& settings, int packageNumber);
 

@@ -13,6 +13,10 @@ constexpr int noStore = 0;
 constexpr int databaseStore = 1;
 constexpr int urlStore = 2;
 
+std::string unsentFolderPath() {
+    return serviceDir() + "\\data\\unsent";
+}
+
 } // namespace
 
 RecordOutput::Store storeOfType(int saveType) {
@@ -53,12 +57,16 @@ void startRecordOutput(const ServiceSettings& settings, RecordOutput::JobQueue q
     RecordOutput::Options options{.bufferSize = bufferSize, .repeatSeconds = repeatSeconds};
     options.store = storeOfType(settings.saveType);
     if (isStoreConfigured(settings.saveType))
-        options.unsent = std::make_shared<UnsentFolder>(serviceDir() + "\\data\\unsent");
+        options.unsent = std::make_shared<UnsentFolder>(unsentFolderPath());
     if (options.unsent) {
         if (const std::size_t found = options.unsent->files().size(); found > 0)
             serviceLog("发现%zu个待重发的记录文件，将重发\n", found);
     }
     recordOutput().start(std::move(options), std::move(queue));
+}
+
+bool recordsAwaitResending() {
+    return !UnsentFolder{unsentFolderPath()}.files().empty();
 }
 
 void saveRecord(const PassRecord& record, const ServiceSettings& settings, int packageNumber) {

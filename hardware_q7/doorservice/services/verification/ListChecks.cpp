@@ -99,6 +99,8 @@ bool isWhiteLocally(const ListSet& list, PassRecord& record) {
 
 // The controller shows the answer; the holder does not pass by it. A stranger gets it at its own port.
 void forwardToController(const Route& answer, const std::string& text) {
+    if (answer.peer.get_port_number() == 0)
+        return; // a card of the service's own reader, which no controller shows
     const Channel channel = answer.channel == Channel::datagram ? Channel::registeredOrDatagram : answer.channel;
     sendToDevice({answer.peer, channel, devAdminPort()}, asBytes(std::string{onlineAnswerMarker} + text));
     serviceDebugLog("DEBUG：HTTP实时在线验证返回数据已经转发给控制板=%s\n", text.c_str());

@@ -31,19 +31,9 @@ bool acceptedByDevice(const PassRecord& record) {
     return record.device.resultCode == "0";
 }
 
-void addWord(PassRecord& record, std::string_view word) {
-    record.verdictText.append(word).append(";");
-}
-
-void decide(SwipeState& swipe, bool passed, const std::string& wave, std::string_view word) {
-    swipe.passed = passed;
-    swipe.soundFile = wave;
-    addWord(swipe.record, word);
-}
-
 void addListFields(PassRecord& record) {
     if (const std::string note = fillListFields(record); !note.empty())
-        addWord(record, note);
+        addVerdictWord(record, note);
 }
 
 void verifyByLists(SwipeState& swipe, const ServiceSettings& settings) {
@@ -55,18 +45,18 @@ void verifyByLists(SwipeState& swipe, const ServiceSettings& settings) {
     serviceDebugLog("DEBUG：需要服务器黑白名单验证\n");
     if (checkBlackList(record)) {
         serviceDebugLog("DEBUG：检查为黑名单\n");
-        decide(swipe, false, settings.blackWave, "黑名单");
+        setVerdict(swipe, false, settings.blackWave, "黑名单");
         addListFields(record);
     } else if (checkWhiteList(swipe.answer, record)) {
         serviceDebugLog("DEBUG：检查为白名单\n");
-        decide(swipe, true, settings.normalWave, "正常");
+        setVerdict(swipe, true, settings.normalWave, "正常");
         addListFields(record);
     } else if (acceptedByDevice(record)) {
         serviceDebugLog("DEBUG：检查为未知客户，但控制器已经开门，处理为正常\n");
-        decide(swipe, true, settings.normalWave, "正常");
+        setVerdict(swipe, true, settings.normalWave, "正常");
     } else {
         serviceDebugLog("DEBUG：检查为未知客户，控制器也未验证成功，提示为未知人员\n");
-        decide(swipe, false, settings.unknownWave, "未知");
+        setVerdict(swipe, false, settings.unknownWave, "未知");
     }
 }
 
@@ -80,19 +70,6 @@ bool isExempt(const PassRecord& record) {
         return true;
     serviceDebugLog("DEBUG：非安保卡，开始条件检查\n");
     return false;
-}
-
-void checkTimeWindow(SwipeState& swipe, const ServiceSettings& settings) {
-    if (!swipe.passed) {
-        serviceDebugLog("DEBUG：验证未通过，检查时段被忽略\n");
-    } else if (!matchDirection(swipe.record, settings.timezoneVerify, settings)) {
-        serviceDebugLog("DEBUG：检查时段被忽略\n");
-    } else if (checkIdCardTimeWindow(swipe.record)) {
-        serviceDebugLog("DEBUG：检查时段成功\n");
-    } else {
-        decide(swipe, false, settings.badtimeWave, "时段错误");
-        serviceDebugLog("DEBUG：检查时段失败\n");
-    }
 }
 
 // One count check that the settings ask for: what it counts, its span and limits, its wave and its log name.
@@ -138,7 +115,7 @@ bool checkCounts(SwipeState& swipe, const ServiceSettings& settings) {
         serviceDebugLog("DEBUG：检查%s成功\n", check->name);
         return true;
     }
-    decide(swipe, false, check->wave, "次数限制");
+    setVerdict(swipe, false, check->wave, "次数限制");
     serviceDebugLog("DEBUG：检查%s失败\n", check->name);
     return false;
 }
@@ -153,6 +130,31 @@ void passAntiback(const SwipeState& swipe, bool counted, const ServiceSettings& 
     }
 }
 
+} // namespace
+
+void addVerdictWord(PassRecord& record, std::string_view word) {
+    record.verdictText.append(word).append(";");
+}
+
+void setVerdict(SwipeState& swipe, bool passed, const std::string& wave, std::string_view word) {
+    swipe.passed = passed;
+    swipe.soundFile = wave;
+    addVerdictWord(swipe.record, word);
+}
+
+void checkTimeWindow(SwipeState& swipe, const ServiceSettings& settings) {
+    if (!swipe.passed) {
+        serviceDebugLog("DEBUG：验证未通过，检查时段被忽略\n");
+    } else if (!matchDirection(swipe.record, settings.timezoneVerify, settings)) {
+        serviceDebugLog("DEBUG：检查时段被忽略\n");
+    } else if (checkIdCardTimeWindow(swipe.record)) {
+        serviceDebugLog("DEBUG：检查时段成功\n");
+    } else {
+        setVerdict(swipe, false, settings.badtimeWave, "时段错误");
+        serviceDebugLog("DEBUG：检查时段失败\n");
+    }
+}
+
 // Whatever the verdict so far: a holder whom a guard let in by hand is let out.
 void letOutManualEntry(SwipeState& swipe, const ServiceSettings& settings) {
     if (!settings.manualinAllowout || swipe.swipeDirection != leaving) {
@@ -164,7 +166,7 @@ void letOutManualEntry(SwipeState& swipe, const ServiceSettings& settings) {
         serviceDebugLog("DEBUG：手工开门进入的自动放出检查结果为：条件不满足\n");
         return;
     }
-    decide(swipe, true, settings.normalWave, "人工放入自动放出");
+    setVerdict(swipe, true, settings.normalWave, "人工放入自动放出");
     serviceDebugLog("DEBUG：手工开门进入的自动放出成功\n");
 }
 
@@ -174,8 +176,6 @@ void closeVerdict(PassRecord& record) {
     record.verdictText = "无";
     serviceDebugLog("DEBUG：无处理结果\n");
 }
-
-} // namespace
 
 void judgeSwipe(SwipeState& swipe, const ServiceSettings& settings) {
     swipe.passed = true;

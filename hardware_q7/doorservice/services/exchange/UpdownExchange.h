@@ -1,0 +1,56 @@
+#pragma once
+
+#include "hardware_q7/doorservice/services/exchange/UpdownConnection.h"
+#include "hardware_q7/doorservice/services/exchange/UserInfo.h"
+#include "hardware_q7/doorservice/services/records/RecordBatch.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The exchange with the list server over TCP: persons to let pass come down page by page into 白名单.txt, and the
+// pass records of the record database go up. Its settings are those of [updown] and of [db] (the plain section) in
+// .\config.ini; `[updown] index` and `last-upload-log` hold how far it has come, and both survive a restart.
+// For the maintenance thread, which alone calls these.
+namespace Q7 {
+
+// The answer to a request, GBK. `isWhole` when its closing root tag arrived; else it broke off, when the server
+// closed, the time-out passed, the service stopped or 1 MiB had come.
+struct UpdownAnswer {
+    std::string text;
+    bool isWhole = false;
+};
+
+// Sends the whole request as UTF-8 and reads the answer. Nothing when the request could not be sent or no byte came
+// back before the time-out (`[updown] timeouts`, read once for the process).
+std::optional<UpdownAnswer> updownExchange(const std::string& request, const UpdownConnection& connection);
+
+// Asks for the page of persons after `[updown] index` and appends them to `users`. 1: a page whose largest id is
+// beyond the index, and another may follow; 0: nothing more, because the exchange is off, no whole answer came, the
+// page was the last (its largest id beyond TOTALRECORD), or it held no person beyond the index; -1: no connection,
+// an answer without its response marker, or one with an error code, whose message goes to `errorText`. Persons come
+// only with 1 and with the last page. The index is left to the caller, who moves it once it has kept the page.
+int downloadUserInfo(std::vector<UserInfo>& users, std::string& errorText);
+
+// Sends the records stored since `[updown] last-upload-log`, in batches of `[db] upload-per-count` (at least 1),
+// and moves that time on after each accepted batch, yet never to or past the time of a loaded record that is not
+// accepted yet. Does nothing while records wait to be sent to the record database again. 0, or -1 when there was no
+// connection or an answer lacked its response marker.
+int uploadPassRecord();
+
+// Runs `sql` on a connection of database 0 with the four texts in that order, and appends a record for each row:
+// twenty text columns and a photo, which goes to .\tmp\<cardNo>.<jpg, bmp or wlt> when the card number is a plain
+// name. Failures go to standard output; the records read before one stay. An empty `sql` loads nothing.
+void loadPassRecords(RecordBatch& records, const std::string& lastUpload, const std::string& now,
+                     const std::string& textA, const std::string& textB, const std::string& sql);
+
+// One turn of the maintenance thread while `[updown] enabled` is set: the pages of persons into 白名单.txt, each
+// appended whole before `[updown] index` moves past it, at most `maxPagesPerTurn` of them; then the upload.
+void runUpdownExchange();
+constexpr int maxPagesPerTurn = 1'000;
+
+// Before its first request a connection waits this long, 2 seconds unless a test sets another.
+void setPauseBeforeRequests(std::chrono::milliseconds pause);
+
+} // namespace Q7

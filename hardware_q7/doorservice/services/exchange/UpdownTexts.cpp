@@ -1,0 +1,125 @@
+#include "hardware_q7/doorservice/services/exchange/UpdownTexts.h"
+
+#include "hardware_q7/doorservice/services/records/RecordFiles.h"
+#include "hardware_q7/protocol/CardNumber.h"
+#include "host/TQString.h"
+#include "platform/Text.h"
+
+#include <optional>
+
+namespace Q7 {
+namespace {
+
+constexpr std::string_view declaration = R"(<xml version="1.0" encoding="utf-8">)";
+
+// An answer and its lower-case twin of the same length. A tag begins with "<", which is never the second byte of a
+// character, so a tag found in the twin begins a character of the answer.
+class Answer {
+public:
+    explicit Answer(std::string_view text) : text{text}, lower{platform::toLowerAscii(text)} {}
+
+    // Where the tag starts within [from, to), or npos.
+    std::size_t find(std::string_view tag, std::size_t from, std::size_t to) const {
+        const std::size_t at = lower.find(tag, from);
+        return at == std::string::npos || at + tag.size() > to ? std::string::npos : at;
+    }
+
+    // The text between the element's tags within [from, to); nothing when either is missing.
+    std::optional<std::string_view> element(std::string_view name, std::size_t from, std::size_t to) const {
+        const std::string start = "<" + std::string{name} + ">";
+        const std::size_t opened = find(start, from, to);
+        if (opened == std::string::npos)
+            return std::nullopt;
+        const std::size_t valueAt = opened + start.size();
+        const std::size_t closed = find("</" + std::string{name} + ">", valueAt, to);
+        if (closed == std::string::npos)
+            return std::nullopt;
+        return text.substr(valueAt, closed - valueAt);
+    }
+
+    // The number just after the start tag, 0 when the tag is missing.
+    int number(std::string_view name) const {
+        const std::string start = "<" + std::string{name} + ">";
+        const std::size_t at = find(start, 0, text.size());
+        return at == std::string::npos ? 0 : host::TQString::GetInt(text.substr(at + start.size()));
+    }
+
+    std::size_t size() const { return text.size(); }
+
+private:
+    std::string_view text;
+    std::string lower;
+};
+
+std::string elementText(const Answer& answer, std::string_view name, std::size_t from, std::size_t to) {
+    return std::string{answer.element(name, from, to).value_or("")};
+}
+
+} // namespace
+
+std::string downloadRequest(int index, int perCount) {
+    return std::string{declaration} + "<PALDOR>  <COMMAND>DownloadUserInfo</COMMAND>  <USERID>" +
+           std::to_string(index) + "</USERID>  <RECORDCOUNT>" + std::to_string(perCount) + "</RECORDCOUNT></PALDOR>";
+}
+
+std::string uploadRequest(std::size_t loadedCount, std::span<const PassRecord> batch) {
+    std::string request = std::string{declaration} + "<PALDOR><COMMAND>UploadPassRecord</COMMAND><RECORDCOUNT>" +
+                          std::to_string(loadedCount) + "</RECORDCOUNT><RECORDS>";
+    for (const PassRecord& record : batch) {
+        if (record.openKind != "0" && record.openKind != "1")
+            continue;
+        const UploadNumbers numbers = uploadNumbersOf(record.cardNo);
+        request += "<RECORD><USERID>" + xmlEscaped(record.remark) + "</USERID><CERTSN>" + xmlEscaped(numbers.certSn) +
+                   "</CERTSN><CID>" + xmlEscaped(numbers.cid) + "</CID><PASSTIME>" + xmlEscaped(record.timeText) +
+                   "</ PASSTIME ></RECORD>";
+    }
+    return request + "</RECORDS></PALDOR>";
+}
+
+bool holdsMarker(std::string_view answer, std::string_view marker) {
+    return platform::containsText(platform::toLowerAscii(answer), platform::toLowerAscii(marker));
+}
+
+bool holdsElement(std::string_view answer, std::string_view name) {
+    const Answer text{answer};
+    return text.element(platform::toLowerAscii(name), 0, text.size()).has_value();
+}
+
+AnswerHead readAnswerHead(std::string_view answer) {
+    const Answer text{answer};
+    return {text.number("errorcode"), text.number("totalrecord"), elementText(text, "errormessage", 0, text.size())};
+}
+
+std::vector<UserInfo> readUsers(std::string_view answer) {
+    constexpr std::string_view idTag = "<userid>";
+    const Answer text{answer};
+    std::vector<UserInfo> users;
+    for (std::size_t at = text.find(idTag, 0, text.size()); at != std::string::npos;) {
+        const std::size_t from = at + idTag.size();
+        const std::size_t next = text.find(idTag, from, text.size());
+        const std::size_t to = next == std::string::npos ? text.size() : next;
+        users.push_back({host::TQString::GetInt(answer.substr(from, to - from)),
+                         elementText(text, "username", from, to), certSnOf(elementText(text, "certsn", from, to)),
+                         elementText(text, "cid", from, to)});
+        at = next;
+    }
+    return users;
+}
+
+std::string certSnOf(std::string_view certificate) {
+    if (certificate.empty())
+        return {};
+    std::string number = std::string{certificate} + "0000";
+    return number + idCheckChar(number);
+}
+
+UploadNumbers uploadNumbersOf(std::string_view cardNo) {
+    constexpr std::size_t idSize = 18;
+    constexpr std::size_t certificateSize = 13;
+    constexpr std::size_t fillSize = 4;
+    if (cardNo.size() >= idSize && host::TQString::GetInt(cardNo.substr(certificateSize, fillSize)) != 0)
+        return {"", std::string{cardNo}};
+    return {std::string{platform::cutAtCharacter(cardNo, certificateSize)}, ""};
+}
+
+} // namespace Q7

@@ -1,0 +1,102 @@
+#include "hardware_q7/doorservice/services/exchange/UpdownExchange.h"
+#include "hardware_q7/doorservice/services/exchange/UpdownServer.h"
+#include "hardware_q7/doorservice/services/exchange/UpdownTexts.h"
+#include "hardware_q7/doorservice/services/exchange/UploadTime.h"
+#include "hardware_q7/doorservice/services/records/RecordOutput.h"
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "host/TQString.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <span>
+
+namespace Q7 {
+namespace {
+
+constexpr Setting<std::string> lastUploadTime{IniFile::local, "updown", "last-upload-log", ""};
+constexpr Setting<int> batchSize{IniFile::local, "db", "upload-per-count", 20};
+constexpr Setting<std::string> loadStatement{IniFile::local, "db", "loadstr", ""};
+
+// Line breaks and the bytes that an ini reader takes for more than a value.
+bool fitsIniValue(std::string_view text) {
+    return std::ranges::none_of(text, [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '=' || c == ';' || c == '[' || c == ']';
+    });
+}
+
+enum class BatchFate { accepted, noAnswer, malformed, refused };
+
+BatchFate sendBatch(const UpdownConnection& connection, std::size_t loadedCount, std::span<const PassRecord> batch) {
+    const std::optional<UpdownAnswer> answer = updownExchange(uploadRequest(loadedCount, batch), connection);
+    // Without its closing tag an answer counts only once its error code has come whole.
+    if (!answer || (!answer->isWhole && !holdsElement(answer->text, "ERRORCODE"))) {
+        serviceLog("上传记录失败，没有返回数据\n");
+        return BatchFate::noAnswer;
+    }
+    if (!holdsMarker(answer->text, "UploadPassRecordResponse")) {
+        serviceLog("message format error\n");
+        return BatchFate::malformed;
+    }
+    const AnswerHead head = readAnswerHead(answer->text);
+    if (head.errorCode != 0) {
+        serviceLog("上传记录失败，信息=%s\n", head.errorMessage.c_str());
+        return BatchFate::refused;
+    }
+    return BatchFate::accepted;
+}
+
+} // namespace
+
+std::string acceptedUploadTime(const RecordBatch& records, std::size_t acceptedCount, const std::string& previous) {
+    acceptedCount = std::min(acceptedCount, records.size());
+    const auto pending = std::span{records}.subspan(acceptedCount);
+    const auto oldestPending = std::ranges::min_element(pending, {}, &PassRecord::timeText);
+    std::string newest = previous;
+    for (const PassRecord& record : std::span{records}.first(acceptedCount)) {
+        const std::string& time = record.timeText;
+        if (time > newest && fitsIniValue(time) && (oldestPending == pending.end() || time < oldestPending->timeText))
+            newest = time;
+    }
+    return newest;
+}
+
+int uploadPassRecord() {
+    if (updownEnabled.get() == 0)
+        return 0;
+    serviceLog("向服务器上传记录\n");
+    // Those records would reach the database with times that the upload may have passed by meanwhile.
+    if (recordsAwaitResending()) {
+        serviceLog("有记录等待重新存入数据库，本次不上传记录\n");
+        return 0;
+    }
+
+    const std::string previous = lastUploadTime.get();
+    const std::size_t perBatch = static_cast<std::size_t>(std::max(batchSize.get(), 1));
+    RecordBatch records;
+    loadPassRecords(records, previous, host::TQString::GetTimeString(platform::now()), "", "", loadStatement.get());
+
+    const std::optional<UpdownConnection> connection = connectToServer();
+    if (!connection)
+        return -1;
+    if (!pauseBeforeRequest())
+        return 0;
+
+    std::string newest = previous;
+    for (std::size_t start = 0; start < records.size() && !exchangeMustEnd(); start += perBatch) {
+        const std::size_t count = std::min(perBatch, records.size() - start);
+        const BatchFate fate = sendBatch(*connection, records.size(), std::span{records}.subspan(start, count));
+        if (fate == BatchFate::malformed)
+            return -1;
+        if (fate != BatchFate::accepted)
+            return 0;
+        const std::string accepted = acceptedUploadTime(records, start + count, newest);
+        if (accepted != newest && !lastUploadTime.set(accepted)) {
+            serviceLog("写入上传记录时间失败\n");
+            return 0;
+        }
+        newest = accepted;
+    }
+    return 0;
+}
+
+} // namespace Q7

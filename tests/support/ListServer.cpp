@@ -1,0 +1,165 @@
+#include "tests/support/ListServer.h"
+
+#include "platform/CodePage.h"
+#include "platform/Text.h"
+
+#include <stdexcept>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace test {
+namespace {
+
+using platform::FileDescriptor;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t maxRequestSize = 8 << 20;
+constexpr std::size_t maxConnections = 64;
+constexpr auto readPatience = std::chrono::seconds{30};
+constexpr int pollMilliseconds = 10;
+constexpr std::string_view requestEnd = "</PALDOR>";
+
+FileDescriptor listeningSocket() {
+    FileDescriptor socket{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+    const sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
+    if (!socket.isOpen() || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket.get(), 16) != 0)
+        throw std::runtime_error{"no list server socket"};
+    return socket;
+}
+
+std::uint16_t portOf(const FileDescriptor& socket) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+bool waitReadable(int socket, const std::stop_token& stop, Clock::time_point deadline) {
+    while (!stop.stop_requested() && Clock::now() < deadline) {
+        pollfd readable{socket, POLLIN, 0};
+        if (::poll(&readable, 1, pollMilliseconds) > 0)
+            return true;
+    }
+    return false;
+}
+
+bool sendAll(int socket, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+// The next request, up to and with its closing root tag; nothing when the client closed or took too long.
+std::optional<std::string> readRequest(int socket, std::string& held, const std::stop_token& stop) {
+    const auto deadline = Clock::now() + readPatience;
+    while (true) {
+        if (const std::size_t end = held.find(requestEnd); end != std::string::npos) {
+            std::string request = held.substr(0, end + requestEnd.size());
+            held.erase(0, request.size());
+            return request;
+        }
+        if (held.size() > maxRequestSize || !waitReadable(socket, stop, deadline))
+            return std::nullopt;
+        char piece[16384];
+        const ssize_t got = ::recv(socket, piece, sizeof piece, 0);
+        if (got <= 0)
+            return std::nullopt;
+        held.append(piece, static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+ListServer::ListServer()
+    : listener{listeningSocket()}, portNumber{portOf(listener)}, acceptor{[this](const std::stop_token& stop) {
+          acceptConnections(stop);
+      }} {}
+
+// The acceptor ends first, so that no connection is added while the others end.
+ListServer::~ListServer() {
+    acceptor.request_stop();
+    acceptor.join();
+    for (std::jthread& connection : connections)
+        connection.request_stop();
+}
+
+std::string ListServer::settings() const {
+    return "ip=127.0.0.1\nport=" + std::to_string(portNumber) + "\n";
+}
+
+void ListServer::answer(ListReply reply) {
+    const std::lock_guard guard{lock};
+    standing = std::move(reply);
+}
+
+void ListServer::answerInTurn(std::vector<ListReply> replies) {
+    const std::lock_guard guard{lock};
+    inTurn.insert(inTurn.end(), std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
+}
+
+std::vector<ListRequest> ListServer::requests() const {
+    const std::lock_guard guard{lock};
+    return received;
+}
+
+int ListServer::connectionCount() const {
+    const std::lock_guard guard{lock};
+    return accepted;
+}
+
+ListReply ListServer::nextReply(ListRequest request) {
+    const std::lock_guard guard{lock};
+    received.push_back(std::move(request));
+    if (inTurn.empty())
+        return standing;
+    ListReply reply = std::move(inTurn.front());
+    inTurn.pop_front();
+    return reply;
+}
+
+void ListServer::acceptConnections(const std::stop_token& stop) {
+    while (waitReadable(listener.get(), stop, Clock::time_point::max())) {
+        FileDescriptor connection{::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)};
+        const auto acceptedAt = Clock::now();
+        if (!connection.isOpen() || connections.size() >= maxConnections)
+            continue;
+        int number = 0;
+        {
+            const std::lock_guard guard{lock};
+            number = ++accepted;
+        }
+        connections.emplace_back([this, number, acceptedAt, socket = std::move(connection)](
+                                     const std::stop_token& own) { serve(socket, number, acceptedAt, own); });
+    }
+}
+
+void ListServer::serve(const FileDescriptor& connection, int number, Clock::time_point acceptedAt,
+                       const std::stop_token& stop) {
+    std::string held;
+    while (const auto request = readRequest(connection.get(), held, stop)) {
+        const auto arrival = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - acceptedAt);
+        const ListReply reply = nextReply({platform::utf8ToGbk(*request), number, arrival});
+        if (reply.silent)
+            continue;
+        const std::string bytes = platform::gbkToUtf8(reply.text);
+        const std::size_t pieceSize = reply.pieceSize == 0 ? bytes.size() : reply.pieceSize;
+        for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
+            if (!sendAll(connection.get(), std::string_view{bytes}.substr(at, pieceSize)))
+                return;
+            // Lets the client see each piece on its own.
+            std::this_thread::sleep_for(std::chrono::milliseconds{pieceSize == bytes.size() ? 0 : 2});
+        }
+        if (reply.ending == ListReply::Ending::close)
+            return;
+    }
+}
+
+} // namespace test
