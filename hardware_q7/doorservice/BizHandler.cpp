@@ -104,7 +104,7 @@ bool BizHandler::openServicePort(EventLoop& loop) {
 }
 
 // The loop keeps the endpoint until it ends.
-bool BizHandler::openAreaServer(EventLoop& loop) {
+bool BizHandler::openAreaServer(EventLoop& loop) const {
     const int port = context.settings.antibackServicePort;
     if (port == 0)
         return true;

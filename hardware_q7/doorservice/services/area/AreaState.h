@@ -23,8 +23,9 @@ public:
     bool grant(const std::string& key, int remain);
     // A right taken: barred either way, no passes left.
     bool revoke(const std::string& key);
-    // All rights taken: every card is free and unlimited again.
-    bool clear();
+    // All rights taken: every card is free and unlimited again. The files go; the objects notice that at their next
+    // use.
+    static bool clear();
 
 private:
     StateFile positions;

@@ -90,6 +90,8 @@ OwnedBytes AreaServer::search(Bytes request) {
                             searchAnswerBody(blockAsSaved(), firstAddress(machineAddresses()), rightMode.get()));
 }
 
+// A member, as the table's commands are, although it needs nothing of the object.
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 OwnedBytes AreaServer::saveConfiguration(Bytes request) {
     serviceLog("保存配置\n");
     const ConfigBlock block = savedBlock(request.subspan(Frame::bodyAt));
@@ -97,6 +99,7 @@ OwnedBytes AreaServer::saveConfiguration(Bytes request) {
     return controllerAnswer(commandOf(request), isSaved);
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 OwnedBytes AreaServer::readTime(Bytes request) {
     serviceLog("获取时间\n");
     return controllerAnswer(commandOf(request), true, nowAsBcd());
@@ -117,9 +120,10 @@ OwnedBytes AreaServer::deleteRight(Bytes request) {
     return controllerAnswer(commandOf(request), state.revoke(key));
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static)
 OwnedBytes AreaServer::clearRights(Bytes request) {
     serviceLog("清空权限\n");
-    return controllerAnswer(commandOf(request), state.clear());
+    return controllerAnswer(commandOf(request), AreaState::clear());
 }
 
 } // namespace Q7

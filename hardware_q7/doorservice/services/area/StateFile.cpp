@@ -41,7 +41,7 @@ std::optional<std::string> readAll(const FileDescriptor& file) {
 
 } // namespace
 
-StateFile::StateFile(std::string path, std::string section)
+StateFile::StateFile(std::string path, const std::string& section)
     : path{std::move(path)}, section{platform::foldedName(section)}, sectionTitle{'[' + section + ']'} {
     load();
 }

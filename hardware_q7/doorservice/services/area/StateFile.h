@@ -24,7 +24,7 @@ namespace Q7 {
 class StateFile {
 public:
     // `path` in the module's form.
-    StateFile(std::string path, std::string section);
+    StateFile(std::string path, const std::string& section);
 
     // What kspGetPrivateProfileInt gives for the key.
     int number(std::string_view key, int fallback);

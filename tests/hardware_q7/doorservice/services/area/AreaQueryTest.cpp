@@ -12,7 +12,6 @@ namespace {
 using test::Frame;
 using test::hex;
 using testing::HasSubstr;
-using testing::Not;
 
 // A query as controllers send it, with card words and direction in place.
 Frame query(const std::string& card, int direction, std::size_t size = 49) {

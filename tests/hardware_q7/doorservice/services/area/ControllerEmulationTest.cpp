@@ -53,9 +53,9 @@ protected:
         return answer ? Frame{answer->begin(), answer->end()} : Frame{};
     }
 
-    // Without the checksum, which the test also checks.
+    // The answer to a search, once its head and checksum are checked; empty when it is not 1,185 bytes.
     Frame search() {
-        const Frame answer = send(request(0x02));
+        Frame answer = send(request(0x02));
         EXPECT_EQ(answer.size(), 1185U);
         if (answer.size() != 1185)
             return {};
