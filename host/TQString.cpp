@@ -9,6 +9,8 @@
 #include <ctime>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 namespace host::TQString {
 
@@ -58,6 +60,26 @@ std::uint32_t GetIp(std::string_view address) {
     const std::string host{address.substr(0, address.find(':'))};
     in_addr parsed{};
     return ::inet_pton(AF_INET, host.c_str(), &parsed) == 1 ? ntohl(parsed.s_addr) : 0;
+}
+
+std::vector<std::string> GetIpAddresses() {
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0)
+        return {};
+    std::vector<std::string> addresses;
+    for (const ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_UP) == 0 ||
+            (entry->ifa_flags & IFF_LOOPBACK) != 0)
+            continue;
+        std::array<char, INET_ADDRSTRLEN> text{};
+        const in_addr address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24U) == 127 || !::inet_ntop(AF_INET, &address, text.data(), text.size()))
+            continue;
+        if (std::ranges::find(addresses, text.data()) == addresses.end())
+            addresses.emplace_back(text.data());
+    }
+    ::freeifaddrs(interfaces);
+    return addresses;
 }
 
 std::string BinaryToHex(std::span<const std::uint8_t> bytes) {

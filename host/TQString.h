@@ -32,6 +32,10 @@ platform::Time GetTimeFromString(std::string_view text);
 // The address at the front of "a.b.c.d:port" as the number a * 2^24 + b * 2^16 + c * 2^8 + d; 0 when there is none.
 std::uint32_t GetIp(std::string_view address);
 
+// This computer's IPv4 addresses as "a.b.c.d", each once, in the order in which the system lists its interfaces;
+// interfaces that are down, and loopback addresses, are left out.
+std::vector<std::string> GetIpAddresses();
+
 // Two upper-case digits for each byte.
 std::string BinaryToHex(std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,7 @@
 #include "platform/IniWriter.h"
 
 #include "platform/File.h"
+#include "platform/InPlaceEdit.h"
 #include "platform/IniLine.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
@@ -8,7 +9,6 @@
 #include <cerrno>
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 namespace platform {
 namespace {
@@ -50,17 +50,8 @@ Edit planEdit(std::string_view content, std::string_view section, std::string_vi
     return {content.size(), 0, header + std::string{section} + ']' + entry + lineBreak};
 }
 
-// Neither a kill nor a power cut tears a write that stays within one disk sector.
 bool canBeMadeInPlace(const Edit& edit) {
-    constexpr std::size_t sectorSize = 512;
-    return edit.text.size() <= edit.size && edit.at % sectorSize + edit.size <= sectorSize;
-}
-
-// The lock is the folder's, because the file may be replaced. It ends with the descriptor.
-FileDescriptor lockFolderOf(const std::filesystem::path& file) {
-    FileDescriptor folder{::open(("." / file).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX));
-    return folder;
+    return edit.text.size() <= edit.size && staysInOneSector(edit.at, edit.size);
 }
 
 bool holdsAnyOf(std::string_view text, std::string_view characters) {

@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/ClientAcceptor.h"
 #include "hardware_q7/doorservice/DgramEndPoint.h"
+#include "hardware_q7/doorservice/services/area/AntibackEndpoint.h"
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/services/rights/App2WhiteList.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
@@ -76,6 +77,8 @@ bool BizHandler::serve(EventLoop& loop) {
         return false;
     ClientAcceptor acceptor{*this, loop};
     acceptor.open(localAddress(context.settings.port));
+    if (!openAreaServer(loop))
+        return false;
     startRecordOutput(context.settings, [this](Msg_Thread_Pool::Job job) { return dbPool.enqueue(std::move(job)); });
     tickEachSecond(loop);
 
@@ -94,6 +97,21 @@ bool BizHandler::openServicePort(EventLoop& loop) {
     const auto endpoint = isPort(port) ? std::make_shared<Dgram_Endpoint>(localAddress(port), *this, loop) : nullptr;
     if (!endpoint || endpoint->get_handle() == ACE_INVALID_HANDLE)
         serviceLog("ＥＲＲＯＲ：打开服务端口失败，open service port %d FAILED.\n", port);
+    if (endpoint && loop.add(endpoint))
+        return true;
+    ACE_ERROR((LM_ERROR, "ACE_Reactor::register_handler\n"));
+    return false;
+}
+
+// The loop keeps the endpoint until it ends.
+bool BizHandler::openAreaServer(EventLoop& loop) const {
+    const int port = context.settings.antibackServicePort;
+    if (port == 0)
+        return true;
+    serviceLog("open antiback port %d\n", port);
+    const auto endpoint = isPort(port) ? std::make_shared<Antiback_Endpoint>(localAddress(port)) : nullptr;
+    if (!endpoint || endpoint->get_handle() == ACE_INVALID_HANDLE)
+        serviceLog("ＥＲＲＯＲ：打开反潜回/限次服务端口失败，open antiback port %d FAILED.\n", port);
     if (endpoint && loop.add(endpoint))
         return true;
     ACE_ERROR((LM_ERROR, "ACE_Reactor::register_handler\n"));

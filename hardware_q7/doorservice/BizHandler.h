@@ -45,6 +45,7 @@ private:
     void endMaintenance();
     bool serve(EventLoop& loop);
     bool openServicePort(EventLoop& loop);
+    bool openAreaServer(EventLoop& loop) const;
     void tickEachSecond(EventLoop& loop);
     void stopPools();
     void setState(EventLoop* loop, bool isIdle);

@@ -1,6 +1,7 @@
 #include "host/Log.h"
 #include "host/Profile.h"
 #include "host/RunnableTask.h"
+#include "host/TQString.h"
 #include "tests/support/FunctionJob.h"
 #include "tests/support/TestSite.h"
 #include "tests/support/Wait.h"
@@ -37,6 +38,16 @@ TEST(Profile, ListValuesSplitAtSemicolonsAndCommas) {
     EXPECT_THAT(getStringSet("s", "cards", "a.ini"), ElementsAre("123", "456"));
     EXPECT_THAT(getStringSet("s", "missing", "a.ini"), ElementsAre());
     EXPECT_THAT(getIntMap("s", "map", "a.ini"), ElementsAre(Pair(8, 1), Pair(10, 2), Pair(12, 0)));
+}
+
+// The computer always has a loopback address, which must not be among them.
+TEST(TQString, TheComputersAddressesAreItsOwnIpv4AddressesEachOnce) {
+    const std::vector<std::string> addresses = TQString::GetIpAddresses();
+    for (const std::string& address : addresses) {
+        EXPECT_NE(TQString::GetIp(address), 0U) << address;
+        EXPECT_NE(TQString::GetIp(address) >> 24U, 127U) << address;
+        EXPECT_EQ(std::ranges::count(addresses, address), 1) << address;
+    }
 }
 
 TEST(HostLog, AFullLogIsSetAsideNotLost) {

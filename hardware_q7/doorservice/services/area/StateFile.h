@@ -1,0 +1,85 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <sys/stat.h>
+
+namespace Q7 {
+
+// One section of an ini file that its owner reads and writes often, at a cost that does not grow with the file.
+//
+// The file stays an ini file that any reader takes as before, and a kill at any moment leaves it whole. The object
+// keeps the file's bytes and an index of the section's entries. Each call costs a stat, and the read of the one
+// line that it uses; a file that someone else has changed meanwhile is read again first. A change that fits the
+// bytes of the old value is made in place (the rest padded with blanks, which every reader trims), and so is a new
+// entry when the section is the file's last; either only while the bytes that change lie within one disk sector.
+// Any other change replaces the file.
+//
+// A write holds the folder's lock that the ini writer takes too, so no other write of that kind comes between its
+// look at the file and its change; a change made by any other means is noticed at the next call. For one thread at a
+// time.
+class StateFile {
+public:
+    // `path` in the module's form.
+    StateFile(std::string path, const std::string& section);
+
+    // What kspGetPrivateProfileInt gives for the key.
+    int number(std::string_view key, int fallback);
+
+    // Sets the key's value, adding the entry, the section or the file where it is missing. False, with the file as it
+    // was, when it could not be written, or the key or value could not be read back as they are.
+    bool set(std::string_view key, std::string_view value);
+
+private:
+    struct Version {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long changedSeconds = 0;
+        long changedNanoseconds = 0;
+
+        bool operator==(const Version&) const = default;
+    };
+
+    // An entry's line, up to its line break, and its value's bytes behind the `=`.
+    struct Entry {
+        std::size_t lineAt;
+        std::size_t valueAt;
+        std::size_t valueEnd;
+    };
+
+    // `text` takes the place of `size` bytes from `at` on.
+    struct Edit {
+        std::size_t at;
+        std::size_t size;
+        std::string text;
+    };
+
+    enum class Outcome { done, notInPlace, failed };
+
+    static Version versionOf(const struct stat& status);
+
+    const Entry* currentEntry(std::string_view key);
+    void load();
+    void index(std::size_t from);
+    bool holdsAsKnown(const Entry& entry) const;
+    Edit plan(std::string_view key, std::string_view value) const;
+    Outcome writeInPlace(Edit edit);
+    bool replaceWhole(std::string_view key, std::string_view value);
+
+    const std::string path;
+    const std::string section; // as foldedName gives it
+    const std::string sectionTitle;
+
+    std::optional<Version> known; // of the file whose bytes `content` holds; none for a missing file
+    std::string content;
+    std::unordered_map<std::string, Entry> entries; // by foldedName; of a key that stands twice, the first
+    std::string lineBreak = "\r\n";
+    std::optional<std::size_t> sectionEnd; // behind the section's last line that is no comment, before its line break
+    bool isSectionLast = false;            // whether the file's last section header names it
+};
+
+} // namespace Q7
