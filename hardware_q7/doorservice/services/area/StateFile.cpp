@@ -155,7 +155,10 @@ StateFile::Edit StateFile::plan(std::string_view key, std::string_view value) co
 }
 
 // Writes only the bytes that change, when they lie within one sector: a value in the room of the old one, or bytes
-// appended.
+// appended. Appended bytes that would cross a sector boundary are led by blanks up to it; they trail the last line or
+// lead the new one, and every reader trims them. A write torn at the boundary leaves the new entry whole or missing,
+// behind blanks or zeros. Zeros trail the last line's value, which still reads as before, or lead the new key, which
+// then matches no card.
 StateFile::Outcome StateFile::writeInPlace(Edit edit) {
     const bool isAppend = edit.size == 0 && edit.at == content.size();
     if (!known || (!isAppend && edit.text.size() > edit.size))
@@ -164,6 +167,12 @@ StateFile::Outcome StateFile::writeInPlace(Edit edit) {
 
     std::size_t first = 0;
     std::size_t end = edit.text.size();
+    if (isAppend && !platform::staysInOneSector(edit.at, end)) {
+        const std::size_t blanks = platform::sectorSize - edit.at % platform::sectorSize;
+        edit.text.insert(0, blanks, ' ');
+        first = blanks;
+        end = edit.text.size();
+    }
     if (!isAppend) {
         const std::string_view old = std::string_view{content}.substr(edit.at, edit.size);
         while (first < end && old[first] == edit.text[first])
@@ -176,10 +185,11 @@ StateFile::Outcome StateFile::writeInPlace(Edit edit) {
     if (!platform::staysInOneSector(edit.at + first, end - first))
         return Outcome::notInPlace;
 
+    const std::size_t from = isAppend ? 0 : first; // the blanks too
     const FileDescriptor file{::open(platform::nativePath(path).c_str(), O_WRONLY | O_CLOEXEC)};
-    const auto count = static_cast<ssize_t>(end - first);
+    const auto count = static_cast<ssize_t>(end - from);
     if (!file.isOpen() ||
-        ::pwrite(file.get(), edit.text.data() + first, end - first, static_cast<off_t>(edit.at + first)) != count)
+        ::pwrite(file.get(), edit.text.data() + from, end - from, static_cast<off_t>(edit.at + from)) != count)
         return Outcome::failed;
     content.replace(edit.at, edit.size, edit.text);
     if (isAppend)

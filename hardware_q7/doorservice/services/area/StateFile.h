@@ -14,9 +14,10 @@ namespace Q7 {
 // The file stays an ini file that any reader takes as before, and a kill at any moment leaves it whole. The object
 // keeps the file's bytes and an index of the section's entries. Each call costs a stat, and the read of the one
 // line that it uses; a file that someone else has changed meanwhile is read again first. A change that fits the
-// bytes of the old value is made in place (the rest padded with blanks, which every reader trims), and so is a new
-// entry when the section is the file's last; either only while the bytes that change lie within one disk sector.
-// Any other change replaces the file.
+// bytes of the old value is made in place (the rest padded with blanks, which every reader trims) while the bytes
+// that change lie within one disk sector. A new entry is appended in place when the section is the file's last; one
+// that would cross a sector boundary is led by blanks up to it, so that the entry lies within one sector. Any other
+// change replaces the file.
 //
 // A write holds the folder's lock that the ini writer takes too, so no other write of that kind comes between its
 // look at the file and its change; a change made by any other means is noticed at the next call. For one thread at a

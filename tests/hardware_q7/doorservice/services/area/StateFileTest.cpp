@@ -93,10 +93,11 @@ TEST(StateFile, MakesAMissingFile) {
 }
 
 // Only what lies within one sector is written in place, so that a power cut cannot tear it.
-TEST(StateFile, ReplacesTheFileWhenTheBytesThatChangeCrossASectorBoundary) {
+TEST(StateFile, ReplacesTheFileWhenAChangedValueCrossesASectorBoundary) {
     const std::string value = fillerUpTo(510, "[remain]\r\n", "A");
     const std::string fits = fillerUpTo(504, "[remain]\r\n", "A") + "1\r\n";
     const std::string crosses = fillerUpTo(505, "[remain]\r\n", "A") + "1\r\n";
+    const std::string unended = fillerUpTo(505, "[remain]\r\n", "A") + "1";
     struct Case {
         std::string before;
         const char* key;
@@ -108,7 +109,9 @@ TEST(StateFile, ReplacesTheFileWhenTheBytesThatChangeCrossASectorBoundary) {
         {value + "100\r\n", "A", "101", value + "101\r\n", true},
         {value + "100\r\n", "A", "99", value + "99\r\n", false},
         {fits, "B", "1", fits + "B=1\r\n", true},
-        {crosses, "B", "1", crosses + "B=1\r\n", false},
+        // A new entry that would cross is led by blanks up to the boundary, so that it lies within one sector.
+        {crosses, "B", "1", crosses + "    B=1\r\n", true},
+        {unended, "B", "1", unended + "      \r\nB=1\r\n", true},
     };
     ASSERT_EQ(fits.size() + 5, 512U);
     for (const Case& c : cases) {
@@ -119,6 +122,49 @@ TEST(StateFile, ReplacesTheFileWhenTheBytesThatChangeCrossASectorBoundary) {
         EXPECT_TRUE(state.set(c.key, c.value));
         EXPECT_EQ(site.read("a.ini"), c.after) << c.value;
         EXPECT_EQ(inodeOf("a.ini") == before, c.isInPlace) << c.value;
+        EXPECT_EQ(host::kspGetPrivateProfileInt("remain", c.key, 7, file), std::stoi(c.value)) << c.value;
+        if (std::string_view{c.key} != "A") {
+            EXPECT_EQ(host::kspGetPrivateProfileInt("remain", "A", 7, file), 1) << c.value;
+        }
+        EXPECT_EQ(StateFile(file, "remain").number(c.key, 7), std::stoi(c.value)) << c.value;
+    }
+}
+
+// What a power cut may leave of an append that was led by blanks to a sector boundary: either sector written or not,
+// and an unwritten one read as zeros. The new entry is whole or missing, and the old one reads as before.
+TEST(StateFile, AnAppendTornAtTheSectorBoundaryLeavesTheEntryWholeOrMissing) {
+    const std::string ended = fillerUpTo(505, "[pos]\r\n", "A") + "1\r\n";
+    const std::string unended = fillerUpTo(505, "[pos]\r\n", "A") + "1";
+    ASSERT_EQ(ended.size(), 508U);
+    const std::string zeros(16, '\0');
+    struct Case {
+        const char* torn;
+        std::string bytes;
+        int newEntry;
+    };
+    const std::vector<Case> cases{
+        {"first sector only", ended + "    ", 7},
+        {"second as zeros", ended + "    " + zeros.substr(0, 5), 7},
+        {"first as zeros", ended + zeros.substr(0, 4) + "B=2\r\n", 7},
+        {"both as zeros", ended + zeros.substr(0, 9), 7},
+        {"unended, first sector only", unended + "      ", 7},
+        {"unended, second as zeros", unended + "      " + zeros.substr(0, 7), 7},
+        {"unended, first as zeros", unended + zeros.substr(0, 6) + "\r\nB=2\r\n", 2},
+        {"unended, both as zeros", unended + zeros.substr(0, 13), 7},
+    };
+    for (const Case& c : cases) {
+        const test::TestSite site;
+        site.write("a.ini", c.bytes);
+        EXPECT_EQ(host::kspGetPrivateProfileInt("pos", "A", 7, file), 1) << c.torn;
+        EXPECT_EQ(host::kspGetPrivateProfileInt("pos", "B", 7, file), c.newEntry) << c.torn;
+        StateFile state{file, "pos"};
+        EXPECT_EQ(state.number("A", 7), 1) << c.torn;
+        EXPECT_EQ(state.number("B", 7), c.newEntry) << c.torn;
+
+        // The pass that was cut short is made again.
+        EXPECT_TRUE(state.set("B", "2")) << c.torn;
+        EXPECT_EQ(host::kspGetPrivateProfileInt("pos", "B", 7, file), 2) << c.torn;
+        EXPECT_EQ(host::kspGetPrivateProfileInt("pos", "A", 7, file), 1) << c.torn;
     }
 }
 
