@@ -7,7 +7,8 @@ namespace platform {
 
 FileDescriptor lockFolderOf(const std::filesystem::path& file) {
     FileDescriptor folder{::open(("." / file).parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX));
+    if (!folder.isOpen() || TEMP_FAILURE_RETRY(::flock(folder.get(), LOCK_EX)) != 0)
+        return FileDescriptor{};
     return folder;
 }
 

@@ -18,7 +18,8 @@ constexpr bool staysInOneSector(std::uint64_t at, std::uint64_t size) {
 }
 
 // The writers of a folder's files take turns under this lock, which belongs to the folder because a file may be
-// replaced. It ends with the descriptor. A process must not take it twice at once: the second would wait for ever.
+// replaced. It ends with the descriptor, which is not open when the lock could not be taken. A process must not take
+// it twice at once: the second would wait for ever.
 FileDescriptor lockFolderOf(const std::filesystem::path& file);
 
 } // namespace platform

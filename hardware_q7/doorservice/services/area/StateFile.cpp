@@ -63,6 +63,8 @@ bool StateFile::set(std::string_view key, std::string_view value) {
     if (!canBeWritten(key, value))
         return false;
     const FileDescriptor lock = platform::lockFolderOf(std::filesystem::weakly_canonical(platform::nativePath(path)));
+    if (!lock.isOpen())
+        return false;
     currentEntry(key);
     switch (writeInPlace(plan(key, value))) {
     case Outcome::done:

@@ -20,8 +20,8 @@ namespace Q7 {
 // change replaces the file.
 //
 // A write holds the folder's lock that the ini writer takes too, so no other write of that kind comes between its
-// look at the file and its change; a change made by any other means is noticed at the next call. For one thread at a
-// time.
+// look at the file and its change, and fails when it cannot take the lock; a change made by any other means is
+// noticed at the next call. For one thread at a time.
 class StateFile {
 public:
     // `path` in the module's form.
