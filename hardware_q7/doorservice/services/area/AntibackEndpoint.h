@@ -17,7 +17,7 @@ public:
     int handle_input(ACE_HANDLE handle) override;
 
 private:
-    std::mutex lock; // held from taking a datagram on until its answer is sent
+    std::mutex lock; // held from after a datagram is received and counted until its answer is sent
     AreaServer server;
 };
 
