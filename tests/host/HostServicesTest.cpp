@@ -8,8 +8,18 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <functional>
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace host {
 namespace {
@@ -40,14 +50,43 @@ TEST(Profile, ListValuesSplitAtSemicolonsAndCommas) {
     EXPECT_THAT(getIntMap("s", "map", "a.ini"), ElementsAre(Pair(8, 1), Pair(10, 2), Pair(12, 0)));
 }
 
-// The computer always has a loopback address, which must not be among them.
-TEST(TQString, TheComputersAddressesAreItsOwnIpv4AddressesEachOnce) {
-    const std::vector<std::string> addresses = TQString::GetIpAddresses();
-    for (const std::string& address : addresses) {
-        EXPECT_NE(TQString::GetIp(address), 0U) << address;
-        EXPECT_NE(TQString::GetIp(address) >> 24U, 127U) << address;
-        EXPECT_EQ(std::ranges::count(addresses, address), 1) << address;
+// This computer's IPv4 addresses of interfaces that are up, other than loopback ones, as the kernel's list of
+// interfaces gives them; sorted, each once.
+std::vector<std::string> addressesOfUpInterfaces() {
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(probe, 0);
+    std::vector<ifreq> requests(256);
+    ifconf list{};
+    list.ifc_len = static_cast<int>(requests.size() * sizeof(ifreq));
+    list.ifc_req = requests.data();
+    EXPECT_EQ(::ioctl(probe, SIOCGIFCONF, &list), 0);
+    requests.resize(static_cast<std::size_t>(list.ifc_len) / sizeof(ifreq));
+
+    std::vector<std::string> addresses;
+    for (ifreq& request : requests) {
+        sockaddr_in address{};
+        std::memcpy(&address, &request.ifr_addr, sizeof address);
+        ifreq flags{};
+        std::memcpy(flags.ifr_name, request.ifr_name, sizeof flags.ifr_name);
+        EXPECT_EQ(::ioctl(probe, SIOCGIFFLAGS, &flags), 0) << request.ifr_name;
+        const bool isUp = (flags.ifr_flags & IFF_UP) != 0 && (flags.ifr_flags & IFF_LOOPBACK) == 0;
+        std::array<char, INET_ADDRSTRLEN> text{};
+        if (address.sin_family == AF_INET && isUp && ntohl(address.sin_addr.s_addr) >> 24U != 127 &&
+            ::inet_ntop(AF_INET, &address.sin_addr, text.data(), text.size()))
+            addresses.emplace_back(text.data());
     }
+    ::close(probe);
+    std::ranges::sort(addresses);
+    addresses.erase(std::ranges::unique(addresses).begin(), addresses.end());
+    return addresses;
+}
+
+TEST(TQString, TheComputersAddressesAreItsOwnIpv4AddressesEachOnce) {
+    std::vector<std::string> addresses = TQString::GetIpAddresses();
+    for (const std::string& address : addresses)
+        EXPECT_EQ(std::ranges::count(addresses, address), 1) << address;
+    std::ranges::sort(addresses);
+    EXPECT_EQ(addresses, addressesOfUpInterfaces());
 }
 
 TEST(HostLog, AFullLogIsSetAsideNotLost) {
