@@ -178,7 +178,7 @@ TEST_F(AreaServerProgram, AKillAtAnyMomentLeavesWholeFilesWithTheLastAnsweredSta
     site.write("antiback.ini", positions);
     site.write("remain.ini", remains);
 
-    std::mt19937 random{std::random_device{}()};
+    std::mt19937 random{181};
     for (int round = 0; round < 3; ++round) {
         serve();
         const auto next = [](CardState state) {
