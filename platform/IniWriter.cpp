@@ -77,6 +77,8 @@ bool writeIniValue(std::string_view path, std::string_view section, std::string_
     const std::filesystem::path native = nativePath(path);
     // The folder of the file itself, where a replacement is drafted, also when `path` is a link to it.
     const FileDescriptor lock = lockFolderOf(std::filesystem::weakly_canonical(native));
+    if (!lock.isOpen())
+        return false; // unlocked, another writer's replacement could undo this one
     const FileDescriptor file{::open(native.c_str(), O_WRONLY | O_CLOEXEC)};
     if (!file.isOpen())
         return errno == ENOENT && replaceFile(path, planEdit("", section, key, value).text);

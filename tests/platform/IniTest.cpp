@@ -1,5 +1,6 @@
 #include "platform/IniCache.h"
 #include "platform/IniWriter.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestSite.h"
 #include "tests/support/Wait.h"
 
@@ -96,6 +97,19 @@ TEST(Ini, AWriteKeepsTheFilesPermissionsAndLinks) {
     EXPECT_TRUE(writeIniValue("a.ini", "db", "k", "1"));
     EXPECT_EQ(site.read("secret/real.ini"), "[db]\npassword=x\nk=1\n");
     EXPECT_EQ(fs::status("secret/real.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Ini, AWriteFailsWhenItCannotTakeTheFoldersLock) {
+    const test::TestSite site;
+    site.write("locked/a.ini", "[a]\r\nk=1\r\n");
+    {
+        const test::WithoutOverridingModes modes;
+        std::filesystem::permissions("locked",
+                                     std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(writeIniValue(".\\locked\\a.ini", "a", "k", "2"));
+        std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
+    }
+    EXPECT_EQ(site.read("locked/a.ini"), "[a]\r\nk=1\r\n");
 }
 
 TEST(Ini, WritersAtTheSameTimeLoseNoEntry) {

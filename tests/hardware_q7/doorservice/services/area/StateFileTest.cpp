@@ -2,16 +2,12 @@
 
 #include "host/Profile.h"
 #include "platform/IniWriter.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
 
-#include <array>
-
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace Q7 {
 namespace {
@@ -22,28 +18,6 @@ ino_t inodeOf(const char* path) {
     struct stat status {};
     return ::stat(path, &status) == 0 ? status.st_ino : 0;
 }
-
-// While it lives, the modes of files and folders hold for this process even when it runs as root.
-class WithoutOverridingModes {
-public:
-    WithoutOverridingModes() { setOverrides(false); }
-    ~WithoutOverridingModes() { setOverrides(true); }
-    WithoutOverridingModes(const WithoutOverridingModes&) = delete;
-    WithoutOverridingModes& operator=(const WithoutOverridingModes&) = delete;
-
-private:
-    static void setOverrides(bool on) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
-        ASSERT_EQ(::syscall(SYS_capget, &header, data.data()), 0);
-        for (const unsigned capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-            const std::uint32_t bit = 1U << (capability % 32);
-            std::uint32_t& effective = data[capability / 32].effective;
-            effective = on ? effective | (data[capability / 32].permitted & bit) : effective & ~bit;
-        }
-        ASSERT_EQ(::syscall(SYS_capset, &header, data.data()), 0);
-    }
-};
 
 // Bytes that put a value's first byte at `at`, the value being the last line's.
 std::string fillerUpTo(std::size_t at, std::string_view header, std::string_view key) {
@@ -244,7 +218,7 @@ TEST(StateFile, AWriteFailsWhenItCannotTakeTheFoldersLock) {
     site.write("locked/a.ini", "[pos]\r\nA=1\r\n");
     StateFile state{".\\locked\\a.ini", "pos"};
     {
-        const WithoutOverridingModes modes;
+        const test::WithoutOverridingModes modes;
         std::filesystem::permissions("locked",
                                      std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
         EXPECT_FALSE(state.set("A", "2"));
