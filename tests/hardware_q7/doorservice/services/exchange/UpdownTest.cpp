@@ -92,7 +92,8 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
     configure("per-count=2\n");
     site.write(whiteList, "OLD=旧#1\r\n");
     server.answerInTurn({
-        {downloadAnswer(person(3, "Zhang San", "1101051949123", "") + person(7, "李四", "", "11010519491231002x"))},
+        {downloadAnswer(person(3, "Zhang &amp; San", "1101051949123", "") +
+                        person(7, "李四", "", "11010519491231002x"))},
         // In pieces, and with tags of any case: the answer is read to its closing root tag.
         {"<paldor><command>downloaduserinforesponse</command><errorcode>0</errorcode><TotalRecord>10</TotalRecord>"
          "<user><userid>12</userid><username>王五</username><certsn></certsn><cid>C12</cid></user></Paldor>",
@@ -100,7 +101,7 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
     });
     runUpdownExchange();
 
-    EXPECT_EQ(site.read(whiteList), "OLD=旧#1\r\n110105194912300008=Zhang San#3\r\n11010519491231002x=李四#7\r\n"
+    EXPECT_EQ(site.read(whiteList), "OLD=旧#1\r\n110105194912300008=Zhang & San#3\r\n11010519491231002x=李四#7\r\n"
                                     "C12=王五#12\r\n");
     EXPECT_EQ(updownValue("index"), "12");
     EXPECT_THAT(requestTexts(), ElementsAre(HasSubstr("<USERID>0</USERID>  <RECORDCOUNT>2</RECORDCOUNT>"),
