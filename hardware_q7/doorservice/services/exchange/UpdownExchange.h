@@ -27,10 +27,12 @@ struct UpdownAnswer {
 std::optional<UpdownAnswer> updownExchange(const std::string& request, const UpdownConnection& connection);
 
 // Asks for the page of persons after `[updown] index` and appends them to `users`. 1: a page whose largest id is
-// beyond the index, and another may follow; 0: nothing more, because the exchange is off, no whole answer came, the
-// page was the last (its largest id beyond TOTALRECORD), or it held no person beyond the index; -1: no connection,
-// an answer without its response marker, or one with an error code, whose message goes to `errorText`. Persons come
-// only with 1 and with the last page. The index is left to the caller, who moves it once it has kept the page.
+// beyond the index, and another may follow; 0: nothing more, because the exchange is off, no answer or only a
+// broken-off one came, the page was the last (its largest id beyond TOTALRECORD), or it held no person beyond the
+// index; -1: no connection, an answer without its response marker, or one with an error code, whose message goes to
+// `errorText`. A broken-off answer is read for its marker and for an ERRORCODE element that came whole, never for
+// persons. Persons come only with 1 and with the last page. The index is left to the caller, who moves it once it
+// has kept the page.
 int downloadUserInfo(std::vector<UserInfo>& users, std::string& errorText);
 
 // Sends the records stored since `[updown] last-upload-log`, in batches of `[db] upload-per-count` (at least 1),

@@ -115,19 +115,34 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
 
 TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
     const std::string persons = person(8, "甲", "", "C8") + person(9, "乙", "", "C9");
+    // More than the 1 MiB that an answer may have, without its closing tag.
+    std::string tooLong = downloadAnswer(persons).substr(0, 300);
+    while (tooLong.size() <= 1U << 20U)
+        tooLong += persons;
     const struct {
         const char* what;
         ListReply reply;
+        bool failed; // else the pass ends quietly
         const char* logged;
     } cases[] = {
-        {"error code", {downloadAnswer(persons, 1000, "3")}, "下载白名单失败，信息=服务器忙"},
-        {"no marker", {"<PALDOR><ERRORCODE>0</ERRORCODE>" + persons + "</PALDOR>"}, "message format error"},
-        {"broken off", {downloadAnswer(persons).substr(0, 300), ListReply::Ending::close}, "updown recv return"},
-        {"no answer", {.silent = true}, "updown recv return -1"},
-        {"no person", {downloadAnswer("")}, "updown recv return"},
-        {"no person beyond the index", {downloadAnswer(person(5, "丙", "", "C5"))}, "updown recv return"},
+        {"error code", {downloadAnswer(persons, 1000, "3")}, true, "下载白名单失败，信息=服务器忙"},
+        {"no marker", {"<PALDOR><ERRORCODE>0</ERRORCODE>" + persons + "</PALDOR>"}, true, "message format error"},
+        {"broken off", {downloadAnswer(persons).substr(0, 300), ListReply::Ending::close}, false, "updown recv return"},
+        // A broken-off answer still says what is wrong with it.
+        {"broken off after an error code",
+         {downloadAnswer(persons, 1000, "3").substr(0, 300), ListReply::Ending::close},
+         true,
+         "下载白名单失败，信息=服务器忙"},
+        {"broken off without a marker",
+         {"<PALDOR><COMMAND>Download" + persons, ListReply::Ending::close},
+         true,
+         "message format error"},
+        {"too long", {tooLong}, false, "updown recv return 1048576\r\n"},
+        {"no answer", {.silent = true}, false, "updown recv return -1"},
+        {"no person", {downloadAnswer("")}, false, "updown recv return"},
+        {"no person beyond the index", {downloadAnswer(person(5, "丙", "", "C5"))}, false, "updown recv return"},
     };
-    for (const auto& [what, reply, logged] : cases) {
+    for (const auto& [what, reply, failed, logged] : cases) {
         configure("index=5\n");
         site.write(whiteList, "");
         server.answer(reply);
@@ -137,7 +152,9 @@ TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
         EXPECT_EQ(site.read(whiteList), "") << what;
         EXPECT_EQ(updownValue("index"), "5") << what;
         EXPECT_EQ(server.requests().size(), requests + 1) << what; // one page, then the pass ends
-        EXPECT_THAT(log().substr(loggedBefore), HasSubstr(logged)) << what;
+        const std::string newLines = log().substr(loggedBefore);
+        EXPECT_THAT(newLines, HasSubstr(logged)) << what;
+        EXPECT_EQ(countOf("下载白名单失败", newLines), failed ? 1 : 0) << what;
     }
 }
 
