@@ -147,6 +147,8 @@ void ListServer::serve(const FileDescriptor& connection, int number, Clock::time
     while (const auto request = readRequest(connection.get(), held, stop)) {
         const auto arrival = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - acceptedAt);
         const ListReply reply = nextReply({platform::utf8ToGbk(*request), number, arrival});
+        if (reply.beforeReply)
+            reply.beforeReply();
         if (reply.silent)
             continue;
         const std::string bytes = platform::gbkToUtf8(reply.text);

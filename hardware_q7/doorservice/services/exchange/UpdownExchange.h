@@ -48,7 +48,8 @@ void loadPassRecords(RecordBatch& records, const std::string& lastUpload, const 
                      const std::string& textA, const std::string& textB, const std::string& sql);
 
 // One turn of the maintenance thread while `[updown] enabled` is set: the pages of persons into 白名单.txt, each
-// appended whole before `[updown] index` moves past it, at most `maxPagesPerTurn` of them; then the upload.
+// appended whole before `[updown] index` moves past it, at most `maxPagesPerTurn` of them; then the upload. Once
+// the service stops, no further step begins.
 void runUpdownExchange();
 constexpr int maxPagesPerTurn = 1'000;
 

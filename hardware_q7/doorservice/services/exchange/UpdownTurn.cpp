@@ -43,7 +43,7 @@ PageFate downloadPage() {
 } // namespace
 
 void runUpdownExchange() {
-    if (updownEnabled.get() == 0)
+    if (updownEnabled.get() == 0 || exchangeMustEnd())
         return;
     int pages = 0;
     while (downloadPage() == PageFate::more && !exchangeMustEnd()) {
@@ -52,7 +52,8 @@ void runUpdownExchange() {
             break;
         }
     }
-    uploadPassRecord();
+    if (!exchangeMustEnd())
+        uploadPassRecord();
 }
 
 } // namespace Q7

@@ -194,6 +194,17 @@ TEST_F(Updown, AStoppingServiceEndsThePauseAndTheWaitForAnAnswer) {
     stopWhile([&] { return server.requests().size() == 1; });
 }
 
+TEST_F(Updown, NoStepBeginsOnceTheServiceStops) {
+    configure("");
+    // A page after which others would follow, and the upload.
+    server.answer({.text = downloadAnswer(person(8, "甲", "", "C8")), .beforeReply = [] { serviceRunning = false; }});
+    runUpdownExchange();
+    serviceRunning = true;
+    EXPECT_EQ(server.requests().size(), 1U);
+    EXPECT_THAT(log(), testing::Not(HasSubstr("向服务器上传记录")));
+    EXPECT_THAT(log(), testing::Not(HasSubstr("failed to connect updown server")));
+}
+
 // The records of a pass, each at its own second from 06:00:00 on, in a table of the record database.
 class Uploads : public Updown, public testing::WithParamInterface<DatabaseKind> {
 protected:
