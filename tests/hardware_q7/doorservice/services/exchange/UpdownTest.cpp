@@ -5,6 +5,7 @@
 #include "host/Profile.h"
 #include "platform/File.h"
 #include "platform/Text.h"
+#include "tests/support/FolderSyncs.h"
 #include "tests/support/ListServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSite.h"
@@ -156,6 +157,18 @@ TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
         EXPECT_THAT(newLines, HasSubstr(logged)) << what;
         EXPECT_EQ(countOf("下载白名单失败", newLines), failed ? 1 : 0) << what;
     }
+}
+
+TEST_F(Updown, TheIndexStaysWhenThePageCannotBePutOnTheDisk) {
+    configure("index=5\n");
+    site.write(whiteList, "");
+    server.answer({downloadAnswer(person(8, "甲", "", "C8"))});
+    test::failSyncsOfFile(whiteList);
+    runUpdownExchange();
+    test::failSyncsOfFile({});
+    EXPECT_EQ(updownValue("index"), "5");
+    EXPECT_EQ(server.requests().size(), 1U);
+    EXPECT_THAT(log(), HasSubstr("写白名单.txt失败"));
 }
 
 TEST_F(Updown, ServerGetsTwoSecondsBeforeTheFirstRequest) {
