@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 
 namespace Q7 {
@@ -47,16 +48,25 @@ BatchFate sendBatch(const UpdownConnection& connection, std::size_t loadedCount,
 
 } // namespace
 
-std::string acceptedUploadTime(const RecordBatch& records, std::size_t acceptedCount, const std::string& previous) {
-    acceptedCount = std::min(acceptedCount, records.size());
-    const auto pending = std::span{records}.subspan(acceptedCount);
-    const auto oldestPending = std::ranges::min_element(pending, {}, &PassRecord::timeText);
-    std::string newest = previous;
-    for (const PassRecord& record : std::span{records}.first(acceptedCount)) {
-        const std::string& time = record.timeText;
-        if (time > newest && fitsIniValue(time) && (oldestPending == pending.end() || time < oldestPending->timeText))
-            newest = time;
+UploadTimes::UploadTimes(const RecordBatch& records, std::string previous)
+    : records{records}, oldestFrom(records.size()), newest{std::move(previous)} {
+    for (std::size_t at = records.size(); at-- > 0;) {
+        const std::string_view time = records[at].timeText;
+        oldestFrom[at] = at + 1 == records.size() ? time : std::min(time, oldestFrom[at + 1]);
     }
+}
+
+const std::string& UploadTimes::accept(std::size_t count) {
+    const std::size_t end = acceptedCount + std::min(count, records.size() - acceptedCount);
+    for (; acceptedCount < end; ++acceptedCount) {
+        const std::string& time = records[acceptedCount].timeText;
+        if (time > newest && fitsIniValue(time))
+            acceptedTimes.insert(time);
+    }
+    // The newest accepted time before the oldest pending one, or any accepted one once none is pending.
+    auto below = end == records.size() ? acceptedTimes.end() : acceptedTimes.lower_bound(oldestFrom[end]);
+    if (below != acceptedTimes.begin() && *std::prev(below) > newest)
+        newest = *std::prev(below);
     return newest;
 }
 
@@ -81,7 +91,8 @@ int uploadPassRecord() {
     if (!pauseBeforeRequest())
         return 0;
 
-    std::string newest = previous;
+    UploadTimes times{records, previous};
+    std::string written = previous;
     for (std::size_t start = 0; start < records.size() && !exchangeMustEnd(); start += perBatch) {
         const std::size_t count = std::min(perBatch, records.size() - start);
         const BatchFate fate = sendBatch(*connection, records.size(), std::span{records}.subspan(start, count));
@@ -89,12 +100,14 @@ int uploadPassRecord() {
             return -1;
         if (fate != BatchFate::accepted)
             return 0;
-        const std::string accepted = acceptedUploadTime(records, start + count, newest);
-        if (accepted != newest && !lastUploadTime.set(accepted)) {
+        const std::string& accepted = times.accept(count);
+        if (accepted == written)
+            continue;
+        if (!lastUploadTime.set(accepted)) {
             serviceLog("写入上传记录时间失败\n");
             return 0;
         }
-        newest = accepted;
+        written = accepted;
     }
     return 0;
 }

@@ -107,11 +107,18 @@ TEST(UpdownTexts, TheUploadTimeStopsBeforeTheOldestRecordNotYetAccepted) {
         {5, "2024-03-10 00:00:00", "2024-03-10 00:00:00"}, // never back
     };
     for (const auto& [accepted, previous, expected] : cases)
-        EXPECT_EQ(acceptedUploadTime(records, accepted, previous), expected) << accepted;
+        EXPECT_EQ(UploadTimes(records, previous).accept(accepted), expected) << accepted;
+
+    // Batch by batch, the same; one that would reach beyond the pass takes what is left.
+    UploadTimes times{records, "2024-03-09 07:00:00"};
+    EXPECT_EQ(times.accept(2), "2024-03-09 07:00:01");
+    EXPECT_EQ(times.accept(1), "2024-03-09 07:00:02");
+    EXPECT_EQ(times.accept(0), "2024-03-09 07:00:02");
+    EXPECT_EQ(times.accept(20), "2024-03-09 07:00:04");
 
     // A time that an ini file would not keep as it is does not count.
-    EXPECT_EQ(acceptedUploadTime({recordOf("a", "1", "2024-03-09 07:00:01"), recordOf("b", "1", "2024;x\n")}, 2, ""),
-              "2024-03-09 07:00:01");
+    const RecordBatch odd{recordOf("a", "1", "2024-03-09 07:00:01"), recordOf("b", "1", "2024;x\n")};
+    EXPECT_EQ(UploadTimes(odd, "").accept(2), "2024-03-09 07:00:01");
 }
 
 TEST(UpdownTexts, ADownloadedValueCannotAddALineOrAFieldToTheWhiteList) {
