@@ -37,8 +37,9 @@ int downloadUserInfo(std::vector<UserInfo>& users, std::string& errorText);
 
 // Sends the records stored since `[updown] last-upload-log`, in batches of `[db] upload-per-count` (at least 1),
 // and moves that time on after each accepted batch, yet never to or past the time of a loaded record that is not
-// accepted yet. Does nothing while records wait to be sent to the record database again. 0, or -1 when there was no
-// connection or an answer lacked its response marker.
+// accepted yet. Sends nothing while records wait to be sent to the record database again, or when a batch of records
+// was on its way to it at any moment of the query, and ends the pass before moving the time when records have come
+// to wait meanwhile. 0, or -1 when there was no connection or an answer lacked its response marker.
 int uploadPassRecord();
 
 // Runs `sql` on a connection of database 0 with the four texts in that order, and appends a record for each row:

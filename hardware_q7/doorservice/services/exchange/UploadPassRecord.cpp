@@ -25,6 +25,22 @@ bool fitsIniValue(std::string_view text) {
     });
 }
 
+// Records that are still to reach the database may be older than those that the query finds, and the last upload's
+// time would pass them by for good: those waiting in the unsent folder, and, since with more than one storing
+// thread a newer batch can be committed before an older one, any batch that was on its way to the database while
+// the query ran. A batch handed over after the query holds records that came later than all that the query found.
+bool mayPassQueried(const RecordOutput::StoreCounts& beforeQuery) {
+    if (recordsAwaitResending()) {
+        serviceLog("有记录等待重新存入数据库，本次不上传记录\n");
+        return false;
+    }
+    if (beforeQuery.ended != beforeQuery.started || recordOutput().storeCounts().started != beforeQuery.started) {
+        serviceLog("有记录正在存入数据库，本次不上传记录\n");
+        return false;
+    }
+    return true;
+}
+
 enum class BatchFate { accepted, noAnswer, malformed, refused };
 
 BatchFate sendBatch(const UpdownConnection& connection, std::size_t loadedCount, std::span<const PassRecord> batch) {
@@ -74,16 +90,16 @@ int uploadPassRecord() {
     if (updownEnabled.get() == 0)
         return 0;
     serviceLog("向服务器上传记录\n");
-    // Those records would reach the database with times that the upload may have passed by meanwhile.
-    if (recordsAwaitResending()) {
-        serviceLog("有记录等待重新存入数据库，本次不上传记录\n");
+    const RecordOutput::StoreCounts beforeQuery = recordOutput().storeCounts();
+    if (!mayPassQueried(beforeQuery))
         return 0;
-    }
 
     const std::string previous = lastUploadTime.get();
     const std::size_t perBatch = static_cast<std::size_t>(std::max(batchSize.get(), 1));
     RecordBatch records;
     loadPassRecords(records, previous, host::TQString::GetTimeString(platform::now()), "", "", loadStatement.get());
+    if (!mayPassQueried(beforeQuery) || exchangeMustEnd())
+        return 0;
 
     const std::optional<UpdownConnection> connection = connectToServer();
     if (!connection)
@@ -103,6 +119,10 @@ int uploadPassRecord() {
         const std::string& accepted = times.accept(count);
         if (accepted == written)
             continue;
+        if (recordsAwaitResending()) {
+            serviceLog("有记录等待重新存入数据库，本次不再上传记录\n");
+            return 0;
+        }
         if (!lastUploadTime.set(accepted)) {
             serviceLog("写入上传记录时间失败\n");
             return 0;

@@ -1,9 +1,11 @@
 #include "hardware_q7/doorservice/services/exchange/UpdownExchange.h"
+#include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "host/Profile.h"
 #include "platform/File.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Text.h"
 #include "tests/support/FolderSyncs.h"
 #include "tests/support/ListServer.h"
@@ -13,7 +15,12 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Q7 {
 namespace {
@@ -390,14 +397,94 @@ TEST_P(Uploads, ARequestLongerThanAnyBufferArrivesWhole) {
     EXPECT_EQ(updownValue("last-upload-log"), "2024-03-09 06:06:40");
 }
 
-TEST_P(Uploads, NothingGoesUpWhileBatchesWaitToBeStoredAgain) {
-    configureUpload("", 20);
-    insert(1, "A");
-    site.write("data/unsent/unsent-00000001.txt", "q7-records 1\n");
+// Runs `during` while the query of the upload writes the photo of the record at its first row, which is larger than
+// a pipe holds, to a FIFO: the query can neither open nor finish it before `during` is done.
+int uploadDuringQuery(const std::function<void()>& during) {
+    constexpr std::size_t photoSize = 100'000;
+    const std::string fifo = "tmp/A.jpg";
+    ::unlink(fifo.c_str()); // the photo of an earlier query
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] {
+        const platform::FileDescriptor file{::open(fifo.c_str(), O_RDONLY | O_CLOEXEC)};
+        during();
+        std::size_t got = 0;
+        for (char piece[16384]; const ssize_t size = ::read(file.get(), piece, sizeof piece);)
+            got += size > 0 ? static_cast<std::size_t>(size) : 0;
+        return got;
+    });
+    const int result = uploadPassRecord();
+    // Lets the reader go if the query never opened the FIFO.
+    platform::FileDescriptor{::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
+    EXPECT_EQ(reader.get(), photoSize) << "not during the query";
+    ::unlink(fifo.c_str());
+    return result;
+}
+
+TEST_P(Uploads, TheLastUploadStaysWhileOlderRecordsMayStillReachTheDatabase) {
+    // The record output hands each record over as a batch of its own, to a store that keeps it waiting or stores it
+    // at once.
+    std::vector<RecordOutput::Job> held;
+    bool holds = false;
+    recordOutput().start(
+        {.bufferSize = 0,
+         .store = [](const RecordBatch& batch) { return RecordFates(batch.size(), RecordFate::stored); }},
+        [&](RecordOutput::Job job) {
+            if (holds)
+                held.push_back(std::move(job));
+            else
+                job();
+            return true;
+        });
+    const auto handOver = [&](bool toHold) {
+        holds = toHold;
+        PassRecord record;
+        record.cardNo = "NEW";
+        recordOutput().add(record);
+    };
+    const auto leaveToStoreAgain = [&] { site.write("data/unsent/unsent-00000001.txt", "q7-records 1\n"); };
+
+    enum class Moment { beforeQuery, duringQuery, afterFirstBatch };
+    const struct {
+        const char* what;
+        Moment moment;
+        std::function<void()> happens;
+        std::size_t requests;
+        const char* logged;
+    } cases[] = {
+        {"waiting to be stored again", Moment::beforeQuery, leaveToStoreAgain, 0,
+         "有记录等待重新存入数据库，本次不上传记录"},
+        {"on its way", Moment::beforeQuery, [&] { handOver(true); }, 0, "有记录正在存入数据库，本次不上传记录"},
+        {"stored during the query", Moment::duringQuery, [&] { handOver(false); }, 0,
+         "有记录正在存入数据库，本次不上传记录"},
+        {"left during the query", Moment::duringQuery, leaveToStoreAgain, 0,
+         "有记录等待重新存入数据库，本次不上传记录"},
+        {"left after a batch", Moment::afterFirstBatch, leaveToStoreAgain, 1,
+         "有记录等待重新存入数据库，本次不再上传记录"},
+    };
+    platform::createFolder("tmp");
+    insert(1, "A", "1", "u",
+           GetParam() == DatabaseKind::sqlite ? "zeroblob(100000)" : "decode(repeat('00', 100000), 'hex')");
+    insert(2, "B");
+    for (const auto& [what, moment, happens, requests, logged] : cases) {
+        configureUpload("", 1);
+        const std::size_t requestsBefore = server.requests().size();
+        const std::size_t loggedBefore = log().size();
+        server.answer({.text = uploadAnswer(), .beforeReply = moment == Moment::afterFirstBatch ? happens : nullptr});
+        if (moment == Moment::beforeQuery)
+            happens();
+        EXPECT_EQ(moment == Moment::duringQuery ? uploadDuringQuery(happens) : uploadPassRecord(), 0) << what;
+        EXPECT_EQ(server.requests().size() - requestsBefore, requests) << what;
+        EXPECT_EQ(updownValue("last-upload-log"), "(none)") << what;
+        EXPECT_THAT(log().substr(loggedBefore), HasSubstr(logged)) << what;
+
+        held.clear();
+        platform::removeFile("data/unsent/unsent-00000001.txt");
+    }
+    // With nothing on its way, the records go up.
+    server.answer({uploadAnswer()});
     EXPECT_EQ(uploadPassRecord(), 0);
-    EXPECT_EQ(server.connectionCount(), 0);
-    EXPECT_EQ(updownValue("last-upload-log"), "(none)");
-    EXPECT_THAT(log(), HasSubstr("有记录等待重新存入数据库，本次不上传记录"));
+    EXPECT_EQ(updownValue("last-upload-log"), "2024-03-09 06:00:02");
+    recordOutput().stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Uploads, testing::Values(DatabaseKind::sqlite, DatabaseKind::postgres),
