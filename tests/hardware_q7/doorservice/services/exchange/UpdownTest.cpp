@@ -253,11 +253,17 @@ protected:
     // A record at 06:00:00 plus `second`.
     void insert(int second, const std::string& card, const std::string& openKind = "1", const std::string& remark = "u",
                 const std::string& photo = "NULL") const {
+        database->run("INSERT INTO record VALUES " + row(second, card, openKind, remark, photo));
+    }
+
+    // The values of a record's row, in parentheses.
+    static std::string row(int second, const std::string& card, const std::string& openKind, const std::string& remark,
+                           const std::string& photo = "NULL") {
         const std::string time =
             platform::formatText("2024-03-09 %02d:%02d:%02d", 6 + second / 3600, second / 60 % 60, second % 60);
-        database->run("INSERT INTO record VALUES ('" + time + "', '名" + card + "', '男', '汉', '19900101', '地址', '" +
-                      card + "', '公安局', '20200101', '20300101', '门1', '正常;', '" + openKind +
-                      "', '0', '1', '2', '1', '" + remark + "', 'f15', 'f9', " + photo + ")");
+        return "('" + time + "', '名" + card + "', '男', '汉', '19900101', '地址', '" + card +
+               "', '公安局', '20200101', '20300101', '门1', '正常;', '" + openKind + "', '0', '1', '2', '1', '" +
+               remark + "', 'f15', 'f9', " + photo + ")";
     }
 
     void configureUpload(const std::string& updown, int perCount) const {
@@ -388,13 +394,23 @@ TEST_P(Uploads, TheLastUploadNeverPassesARecordThatTheServerHasNotAccepted) {
 }
 
 TEST_P(Uploads, ARequestLongerThanAnyBufferArrivesWhole) {
-    configureUpload("", 400);
-    for (int second = 1; second <= 400; ++second)
-        insert(second, std::to_string(second), "1", std::string(200, 'r'));
+    // Each remark escaped to 5,000 bytes: some 5 MB, more than the socket buffers of both ends hold, so the request
+    // goes in several sends.
+    constexpr int recordCount = 1000;
+    configureUpload("", recordCount);
+    for (int first = 1; first <= recordCount; first += 100) {
+        std::string rows;
+        for (int second = first; second < first + 100; ++second)
+            rows += (rows.empty() ? "" : ", ") + row(second, std::to_string(second), "1", std::string(1000, '&'));
+        database->run("INSERT INTO record VALUES " + rows);
+    }
     server.answer({uploadAnswer()});
     EXPECT_EQ(uploadPassRecord(), 0);
-    EXPECT_THAT(recordCounts(), ElementsAre(400));
-    EXPECT_EQ(updownValue("last-upload-log"), "2024-03-09 06:06:40");
+    ASSERT_THAT(recordCounts(), ElementsAre(recordCount));
+    EXPECT_EQ(countOf("<USERID>" + platform::replaceAll(std::string(1000, '&'), "&", "&amp;") + "</USERID>",
+                      requestTexts()[0]),
+              recordCount);
+    EXPECT_EQ(updownValue("last-upload-log"), "2024-03-09 06:16:40");
 }
 
 // Runs `during` while the query of the upload writes the photo of the record at its first row, which is larger than
