@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -17,7 +18,8 @@ using FileId = std::pair<dev_t, ino_t>;
 
 struct Syncs {
     std::mutex lock;
-    std::map<FileId, int> folders; // guarded by `lock`
+    std::map<FileId, int> folders;       // guarded by `lock`
+    std::optional<FileId> failingFile{}; // guarded by `lock`
     std::atomic<bool> failing = false;
 };
 
@@ -42,19 +44,30 @@ void failFolderSyncs(bool fail) {
     syncs().failing = fail;
 }
 
+void failSyncsOfFile(const std::filesystem::path& file) {
+    struct stat status {};
+    const bool found = !file.empty() && ::stat(file.c_str(), &status) == 0;
+    Syncs& all = syncs();
+    const std::lock_guard guard{all.lock};
+    all.failingFile = found ? std::optional{FileId{status.st_dev, status.st_ino}} : std::nullopt;
+}
+
 } // namespace test
 
 // Takes the place of the C library's for the whole program, the libraries that it loads included.
 extern "C" int fsync(int descriptor) {
     struct stat status {};
-    if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (::fstat(descriptor, &status) == 0) {
         test::Syncs& all = test::syncs();
-        if (all.failing) {
+        const test::FileId id{status.st_dev, status.st_ino};
+        const bool isFolder = S_ISDIR(status.st_mode);
+        const std::lock_guard guard{all.lock};
+        if ((isFolder && all.failing) || all.failingFile == id) {
             errno = EIO;
             return -1;
         }
-        const std::lock_guard guard{all.lock};
-        ++all.folders[{status.st_dev, status.st_ino}];
+        if (isFolder)
+            ++all.folders[id];
     }
     return static_cast<int>(::syscall(SYS_fsync, descriptor));
 }

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -22,10 +23,16 @@ constexpr auto readPatience = std::chrono::seconds{30};
 constexpr int pollMilliseconds = 10;
 constexpr std::string_view requestEnd = "</PALDOR>";
 
+// A small receive buffer, which the connections take over from the listener, so that a long request cannot go in
+// one send of the client however the system sizes the buffers of loopback connections.
+constexpr int receiveBufferSize = 64 << 10;
+
 FileDescriptor listeningSocket() {
     FileDescriptor socket{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
     const sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-    if (!socket.isOpen() || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+    if (!socket.isOpen() ||
+        ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize) != 0 ||
+        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(socket.get(), 16) != 0)
         throw std::runtime_error{"no list server socket"};
     return socket;
@@ -60,12 +67,14 @@ bool sendAll(int socket, std::string_view bytes) {
 // The next request, up to and with its closing root tag; nothing when the client closed or took too long.
 std::optional<std::string> readRequest(int socket, std::string& held, const std::stop_token& stop) {
     const auto deadline = Clock::now() + readPatience;
-    while (true) {
-        if (const std::size_t end = held.find(requestEnd); end != std::string::npos) {
+    for (std::size_t searchFrom = 0;;) {
+        if (const std::size_t end = held.find(requestEnd, searchFrom); end != std::string::npos) {
             std::string request = held.substr(0, end + requestEnd.size());
             held.erase(0, request.size());
             return request;
         }
+        // The tag may have begun in what is held.
+        searchFrom = held.size() - std::min(held.size(), requestEnd.size() - 1);
         if (held.size() > maxRequestSize || !waitReadable(socket, stop, deadline))
             return std::nullopt;
         char piece[16384];
@@ -147,6 +156,8 @@ void ListServer::serve(const FileDescriptor& connection, int number, Clock::time
     while (const auto request = readRequest(connection.get(), held, stop)) {
         const auto arrival = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - acceptedAt);
         const ListReply reply = nextReply({platform::utf8ToGbk(*request), number, arrival});
+        if (reply.beforeReply)
+            reply.beforeReply();
         if (reply.silent)
             continue;
         const std::string bytes = platform::gbkToUtf8(reply.text);

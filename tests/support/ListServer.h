@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <string>
@@ -21,8 +22,9 @@ struct ListReply {
 
     std::string text{}; // GBK; sent as UTF-8
     Ending ending = Ending::keepOpen;
-    std::size_t pieceSize = 0; // 0: in one send; else in pieces of this size, each sent on its own
-    bool silent = false;       // nothing is sent, and the connection stays open
+    std::size_t pieceSize = 0;           // 0: in one send; else in pieces of this size, each sent on its own
+    bool silent = false;                 // nothing is sent, and the connection stays open
+    std::function<void()> beforeReply{}; // if set, runs on the server's thread once the request is noted
 };
 
 struct ListRequest {

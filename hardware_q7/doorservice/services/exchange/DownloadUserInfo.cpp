@@ -23,19 +23,21 @@ int downloadUserInfo(std::vector<UserInfo>& users, std::string& errorText) {
     if (!pauseBeforeRequest())
         return 0;
 
-    // A page that broke off may lack persons that sort before its last one, and the index would pass them by.
     const std::optional<UpdownAnswer> answer = updownExchange(downloadRequest(index, pageSize.get()), *connection);
-    if (!answer || !answer->isWhole)
+    if (!answer)
         return 0;
     if (!holdsMarker(answer->text, "DownloadUserInfoResponse")) {
         serviceLog("message format error\n");
         return -1;
     }
     const AnswerHead head = readAnswerHead(answer->text);
-    if (head.errorCode != 0) {
+    if (head.errorCode != 0 && (answer->isWhole || holdsElement(answer->text, "ERRORCODE"))) {
         errorText = head.errorMessage;
         return -1;
     }
+    // A page that broke off may lack persons that sort before its last one, and the index would pass them by.
+    if (!answer->isWhole)
+        return 0;
 
     const std::vector<UserInfo> page = readUsers(answer->text);
     if (page.empty())

@@ -27,16 +27,19 @@ struct UpdownAnswer {
 std::optional<UpdownAnswer> updownExchange(const std::string& request, const UpdownConnection& connection);
 
 // Asks for the page of persons after `[updown] index` and appends them to `users`. 1: a page whose largest id is
-// beyond the index, and another may follow; 0: nothing more, because the exchange is off, no whole answer came, the
-// page was the last (its largest id beyond TOTALRECORD), or it held no person beyond the index; -1: no connection,
-// an answer without its response marker, or one with an error code, whose message goes to `errorText`. Persons come
-// only with 1 and with the last page. The index is left to the caller, who moves it once it has kept the page.
+// beyond the index, and another may follow; 0: nothing more, because the exchange is off, no answer or only a
+// broken-off one came, the page was the last (its largest id beyond TOTALRECORD), or it held no person beyond the
+// index; -1: no connection, an answer without its response marker, or one with an error code, whose message goes to
+// `errorText`. A broken-off answer is read for its marker and for an ERRORCODE element that came whole, never for
+// persons. Persons come only with 1 and with the last page. The index is left to the caller, who moves it once it
+// has kept the page.
 int downloadUserInfo(std::vector<UserInfo>& users, std::string& errorText);
 
 // Sends the records stored since `[updown] last-upload-log`, in batches of `[db] upload-per-count` (at least 1),
 // and moves that time on after each accepted batch, yet never to or past the time of a loaded record that is not
-// accepted yet. Does nothing while records wait to be sent to the record database again. 0, or -1 when there was no
-// connection or an answer lacked its response marker.
+// accepted yet. Sends nothing while records wait to be sent to the record database again, or when a batch of records
+// was on its way to it at any moment of the query, and ends the pass before moving the time when records have come
+// to wait meanwhile. 0, or -1 when there was no connection or an answer lacked its response marker.
 int uploadPassRecord();
 
 // Runs `sql` on a connection of database 0 with the four texts in that order, and appends a record for each row:
@@ -46,7 +49,8 @@ void loadPassRecords(RecordBatch& records, const std::string& lastUpload, const 
                      const std::string& textA, const std::string& textB, const std::string& sql);
 
 // One turn of the maintenance thread while `[updown] enabled` is set: the pages of persons into 白名单.txt, each
-// appended whole before `[updown] index` moves past it, at most `maxPagesPerTurn` of them; then the upload.
+// appended whole before `[updown] index` moves past it, at most `maxPagesPerTurn` of them; then the upload. Once
+// the service stops, no further step begins.
 void runUpdownExchange();
 constexpr int maxPagesPerTurn = 1'000;
 

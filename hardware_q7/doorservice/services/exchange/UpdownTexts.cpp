@@ -3,9 +3,12 @@
 #include "hardware_q7/doorservice/services/records/RecordFiles.h"
 #include "hardware_q7/protocol/CardNumber.h"
 #include "host/TQString.h"
+#include "platform/CodePage.h"
 #include "platform/Text.h"
 
+#include <array>
 #include <optional>
+#include <utility>
 
 namespace Q7 {
 namespace {
@@ -51,11 +54,83 @@ private:
     std::string lower;
 };
 
+// "&", the name or number and ";", with room for leading zeros. A longer one is taken for none, so that an "&"
+// without its ";" costs no search to the end of the text.
+constexpr std::size_t longestReference = 32;
+
+constexpr std::array<std::pair<std::string_view, char>, 5> entities{
+    {{"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}}};
+
+std::string utf8Of(std::uint32_t codePoint) {
+    const auto byte = [](std::uint32_t bits) { return static_cast<char>(bits); };
+    if (codePoint < 0x800)
+        return {byte(0xC0 | codePoint >> 6), byte(0x80 | (codePoint & 0x3F))};
+    if (codePoint < 0x10000)
+        return {byte(0xE0 | codePoint >> 12), byte(0x80 | (codePoint >> 6 & 0x3F)), byte(0x80 | (codePoint & 0x3F))};
+    return {byte(0xF0 | codePoint >> 18), byte(0x80 | (codePoint >> 12 & 0x3F)), byte(0x80 | (codePoint >> 6 & 0x3F)),
+            byte(0x80 | (codePoint & 0x3F))};
+}
+
+// The character of a reference's code point in GBK: its bytes, or `noGbkForm` when it has none.
+std::string characterOf(std::uint32_t codePoint) {
+    constexpr std::uint32_t lastCodePoint = 0x10FFFF;
+    if (codePoint < 0x80)
+        return std::string(1, static_cast<char>(codePoint));
+    if (codePoint > lastCodePoint || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return std::string(1, noGbkForm);
+    const std::string gbk = platform::utf8ToGbk(utf8Of(codePoint));
+    // The conversion gives "?" for a character that GBK lacks; no code point from 0x80 on is a "?".
+    return gbk == "?" ? std::string(1, noGbkForm) : gbk;
+}
+
+// What the reference whose name stands between "&" and ";" stands for; nothing when it is none.
+std::optional<std::string> referenced(std::string_view name) {
+    if (name.starts_with('#')) {
+        const bool isHex = name.starts_with("#x");
+        const std::optional<std::uint32_t> codePoint =
+            platform::parseUnsigned(name.substr(isHex ? 2 : 1), isHex ? 16 : 10);
+        return codePoint ? std::optional{characterOf(*codePoint)} : std::nullopt;
+    }
+    for (const auto& [entity, character] : entities) {
+        if (name == entity)
+            return std::string(1, character);
+    }
+    return std::nullopt;
+}
+
 std::string elementText(const Answer& answer, std::string_view name, std::size_t from, std::size_t to) {
-    return std::string{answer.element(name, from, to).value_or("")};
+    return xmlUnescaped(answer.element(name, from, to).value_or(""));
 }
 
 } // namespace
+
+std::string xmlUnescaped(std::string_view text) {
+    // "&" and ";" are never the second byte of a character, so they can be looked for byte by byte.
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t at = text.find('&');
+        out += text.substr(0, at);
+        if (at == std::string_view::npos)
+            break;
+        text.remove_prefix(at);
+        const std::size_t end = text.substr(0, longestReference).find(';');
+        const std::optional<std::string> character =
+            end == std::string_view::npos ? std::nullopt : referenced(text.substr(1, end - 1));
+        out += character.value_or("&");
+        text.remove_prefix(character ? end + 1 : 1);
+    }
+    return out;
+}
+
+std::string blankedControls(std::string_view text) {
+    // No control byte is ever the second byte of a character.
+    std::string out{text};
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return out;
+}
 
 std::string downloadRequest(int index, int perCount) {
     return std::string{declaration} + "<PALDOR>  <COMMAND>DownloadUserInfo</COMMAND>  <USERID>" +
@@ -87,7 +162,8 @@ bool holdsElement(std::string_view answer, std::string_view name) {
 
 AnswerHead readAnswerHead(std::string_view answer) {
     const Answer text{answer};
-    return {text.number("errorcode"), text.number("totalrecord"), elementText(text, "errormessage", 0, text.size())};
+    return {text.number("errorcode"), text.number("totalrecord"),
+            blankedControls(elementText(text, "errormessage", 0, text.size()))};
 }
 
 std::vector<UserInfo> readUsers(std::string_view answer) {

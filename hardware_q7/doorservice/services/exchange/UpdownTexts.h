@@ -11,12 +11,23 @@
 // The messages of the list server's exchange: the requests, and what an answer says. Texts are GBK; nothing here
 // reads or writes anything else.
 //
-// Element names and markers match in any case, and values are cut from the answer as it was sent. A value in a
-// request is escaped for XML; the rest of a request is fixed text that servers rely on, its declaration without a
-// question mark and the blanks in the closing tag of PASSTIME included.
+// Element names and markers match in any case, and values are cut from the answer as it was sent and unescaped. A
+// value in a request is escaped for XML; the rest of a request is fixed text that servers rely on, its declaration
+// without a question mark and the blanks in the closing tag of PASSTIME included.
 namespace Q7 {
 
 std::string downloadRequest(int index, int perCount);
+
+// What a reference to a character that GBK lacks becomes: a control byte, which the white list treats as it treats
+// any other.
+inline constexpr char noGbkForm = '\x1A';
+
+// The text with each of the five entities of XML and each reference "&#N;" or "&#xN;" replaced by its character in
+// GBK. An "&" that begins none of them stays.
+std::string xmlUnescaped(std::string_view text);
+
+// The text with each control byte, line breaks included, as a blank, so that it stays one line of a log.
+std::string blankedControls(std::string_view text);
 
 // The records of the batch whose door was opened, each with the number of records loaded for the whole pass.
 std::string uploadRequest(std::size_t loadedCount, std::span<const PassRecord> batch);
@@ -28,7 +39,7 @@ bool holdsMarker(std::string_view answer, std::string_view marker);
 bool holdsElement(std::string_view answer, std::string_view name);
 
 // The numbers read from just after their start tags, 0 for a missing one; the error message between its tags,
-// empty when either is missing.
+// empty when either is missing, with its control bytes blanked.
 struct AnswerHead {
     int errorCode = 0;
     int totalRecord = 0;

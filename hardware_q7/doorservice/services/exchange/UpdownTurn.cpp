@@ -14,6 +14,7 @@ enum class PageFate { more, last, stop };
 
 // One page, appended to the white-list file before the index moves past it.
 PageFate downloadPage() {
+    const bool isNewFile = !platform::fileExists(whiteListFile);
     const auto file = platform::OutputFile::open(whiteListFile, platform::WriteMode::appendText);
     if (!file) {
         serviceLog("打开白名单.txt失败\n");
@@ -27,7 +28,9 @@ PageFate downloadPage() {
         return PageFate::stop;
     }
     if (!users.empty()) {
-        if (!file->write(whiteListLines(users))) {
+        // On the disk before the index moves, so that a power cut cannot keep the index without its page.
+        if (!file->write(whiteListLines(users)) || !file->sync() ||
+            (isNewFile && !platform::syncFolderOf(whiteListFile))) {
             serviceLog("写白名单.txt失败\n");
             return PageFate::stop;
         }
@@ -43,7 +46,7 @@ PageFate downloadPage() {
 } // namespace
 
 void runUpdownExchange() {
-    if (updownEnabled.get() == 0)
+    if (updownEnabled.get() == 0 || exchangeMustEnd())
         return;
     int pages = 0;
     while (downloadPage() == PageFate::more && !exchangeMustEnd()) {
@@ -52,7 +55,8 @@ void runUpdownExchange() {
             break;
         }
     }
-    uploadPassRecord();
+    if (!exchangeMustEnd())
+        uploadPassRecord();
 }
 
 } // namespace Q7

@@ -112,12 +112,20 @@ void RecordOutput::tick() {
     }
 }
 
+RecordOutput::StoreCounts RecordOutput::storeCounts() const {
+    const std::uint64_t started = storesStarted;
+    return {started, storesEnded};
+}
+
 void RecordOutput::handOver() {
     RecordBatch batch;
     batch.swap(pending);
     // The batch is queued with the lock held, so that batches reach the store in the order of their records.
     const Options current = options;
-    if (queue && queue([this, current, batch] { store(current, batch); }))
+    ++storesStarted;
+    // Held here too, so that a batch that the queue refuses counts as done only once it is kept.
+    const auto end = std::make_shared<const StoreEnd>(storesEnded);
+    if (queue && queue([this, current, batch, end] { store(current, batch); }))
         return;
     serviceLog("入队消息失败\n");
     if (options.unsent)

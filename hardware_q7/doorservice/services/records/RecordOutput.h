@@ -5,7 +5,9 @@
 #include "hardware_q7/doorservice/services/settings/ServiceSettings.h"
 #include "hardware_q7/doorservice/utility/RepeatGuard.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +51,16 @@ public:
     // unsent batches.
     void tick();
 
+    // The batches handed to the store so far, and those of them that are done with: stored, kept in the unsent
+    // folder, or dropped with their job. `started` is read first, so when one reading has both equal and a later one
+    // finds `started` unchanged, no batch was on its way to the store at any moment in between. Batches sent again
+    // from the unsent folder are not counted: their files stay until they are stored.
+    struct StoreCounts {
+        std::uint64_t started = 0;
+        std::uint64_t ended = 0;
+    };
+    StoreCounts storeCounts() const;
+
 private:
     // Queues the pending records as one batch, or keeps them in the unsent folder when the queue refuses it. With
     // `lock` held.
@@ -61,6 +73,14 @@ private:
     bool rewrite(const Options& current, const std::string& file, const RecordBatch& rest);
 
     void resendLater(const Options& current);
+
+    // Ends the count of a batch when the last copy of its job goes.
+    struct StoreEnd {
+        std::atomic<std::uint64_t>& ended;
+        ~StoreEnd() { ++ended; }
+    };
+    std::atomic<std::uint64_t> storesStarted = 0;
+    std::atomic<std::uint64_t> storesEnded = 0;
 
     std::mutex lock; // guards what follows
     Options options;

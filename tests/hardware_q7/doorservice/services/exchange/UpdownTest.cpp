@@ -1,10 +1,13 @@
 #include "hardware_q7/doorservice/services/exchange/UpdownExchange.h"
+#include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "host/Profile.h"
 #include "platform/File.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Text.h"
+#include "tests/support/FolderSyncs.h"
 #include "tests/support/ListServer.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSite.h"
@@ -12,7 +15,12 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Q7 {
 namespace {
@@ -92,7 +100,8 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
     configure("per-count=2\n");
     site.write(whiteList, "OLD=旧#1\r\n");
     server.answerInTurn({
-        {downloadAnswer(person(3, "Zhang San", "1101051949123", "") + person(7, "李四", "", "11010519491231002x"))},
+        {downloadAnswer(person(3, "Zhang &amp; San", "1101051949123", "") +
+                        person(7, "李四", "", "11010519491231002x"))},
         // In pieces, and with tags of any case: the answer is read to its closing root tag.
         {"<paldor><command>downloaduserinforesponse</command><errorcode>0</errorcode><TotalRecord>10</TotalRecord>"
          "<user><userid>12</userid><username>王五</username><certsn></certsn><cid>C12</cid></user></Paldor>",
@@ -100,7 +109,7 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
     });
     runUpdownExchange();
 
-    EXPECT_EQ(site.read(whiteList), "OLD=旧#1\r\n110105194912300008=Zhang San#3\r\n11010519491231002x=李四#7\r\n"
+    EXPECT_EQ(site.read(whiteList), "OLD=旧#1\r\n110105194912300008=Zhang & San#3\r\n11010519491231002x=李四#7\r\n"
                                     "C12=王五#12\r\n");
     EXPECT_EQ(updownValue("index"), "12");
     EXPECT_THAT(requestTexts(), ElementsAre(HasSubstr("<USERID>0</USERID>  <RECORDCOUNT>2</RECORDCOUNT>"),
@@ -114,19 +123,34 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
 
 TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
     const std::string persons = person(8, "甲", "", "C8") + person(9, "乙", "", "C9");
+    // More than the 1 MiB that an answer may have, without its closing tag.
+    std::string tooLong = downloadAnswer(persons).substr(0, 300);
+    while (tooLong.size() <= 1U << 20U)
+        tooLong += persons;
     const struct {
         const char* what;
         ListReply reply;
+        bool failed; // else the pass ends quietly
         const char* logged;
     } cases[] = {
-        {"error code", {downloadAnswer(persons, 1000, "3")}, "下载白名单失败，信息=服务器忙"},
-        {"no marker", {"<PALDOR><ERRORCODE>0</ERRORCODE>" + persons + "</PALDOR>"}, "message format error"},
-        {"broken off", {downloadAnswer(persons).substr(0, 300), ListReply::Ending::close}, "updown recv return"},
-        {"no answer", {.silent = true}, "updown recv return -1"},
-        {"no person", {downloadAnswer("")}, "updown recv return"},
-        {"no person beyond the index", {downloadAnswer(person(5, "丙", "", "C5"))}, "updown recv return"},
+        {"error code", {downloadAnswer(persons, 1000, "3")}, true, "下载白名单失败，信息=服务器忙"},
+        {"no marker", {"<PALDOR><ERRORCODE>0</ERRORCODE>" + persons + "</PALDOR>"}, true, "message format error"},
+        {"broken off", {downloadAnswer(persons).substr(0, 300), ListReply::Ending::close}, false, "updown recv return"},
+        // A broken-off answer still says what is wrong with it.
+        {"broken off after an error code",
+         {downloadAnswer(persons, 1000, "3").substr(0, 300), ListReply::Ending::close},
+         true,
+         "下载白名单失败，信息=服务器忙"},
+        {"broken off without a marker",
+         {"<PALDOR><COMMAND>Download" + persons, ListReply::Ending::close},
+         true,
+         "message format error"},
+        {"too long", {tooLong}, false, "updown recv return 1048576\r\n"},
+        {"no answer", {.silent = true}, false, "updown recv return -1"},
+        {"no person", {downloadAnswer("")}, false, "updown recv return"},
+        {"no person beyond the index", {downloadAnswer(person(5, "丙", "", "C5"))}, false, "updown recv return"},
     };
-    for (const auto& [what, reply, logged] : cases) {
+    for (const auto& [what, reply, failed, logged] : cases) {
         configure("index=5\n");
         site.write(whiteList, "");
         server.answer(reply);
@@ -136,8 +160,22 @@ TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
         EXPECT_EQ(site.read(whiteList), "") << what;
         EXPECT_EQ(updownValue("index"), "5") << what;
         EXPECT_EQ(server.requests().size(), requests + 1) << what; // one page, then the pass ends
-        EXPECT_THAT(log().substr(loggedBefore), HasSubstr(logged)) << what;
+        const std::string newLines = log().substr(loggedBefore);
+        EXPECT_THAT(newLines, HasSubstr(logged)) << what;
+        EXPECT_EQ(countOf("下载白名单失败", newLines), failed ? 1 : 0) << what;
     }
+}
+
+TEST_F(Updown, TheIndexStaysWhenThePageCannotBePutOnTheDisk) {
+    configure("index=5\n");
+    site.write(whiteList, "");
+    server.answer({downloadAnswer(person(8, "甲", "", "C8"))});
+    test::failSyncsOfFile(whiteList);
+    runUpdownExchange();
+    test::failSyncsOfFile({});
+    EXPECT_EQ(updownValue("index"), "5");
+    EXPECT_EQ(server.requests().size(), 1U);
+    EXPECT_THAT(log(), HasSubstr("写白名单.txt失败"));
 }
 
 TEST_F(Updown, ServerGetsTwoSecondsBeforeTheFirstRequest) {
@@ -176,6 +214,17 @@ TEST_F(Updown, AStoppingServiceEndsThePauseAndTheWaitForAnAnswer) {
     stopWhile([&] { return server.requests().size() == 1; });
 }
 
+TEST_F(Updown, NoStepBeginsOnceTheServiceStops) {
+    configure("");
+    // A page after which others would follow, and the upload.
+    server.answer({.text = downloadAnswer(person(8, "甲", "", "C8")), .beforeReply = [] { serviceRunning = false; }});
+    runUpdownExchange();
+    serviceRunning = true;
+    EXPECT_EQ(server.requests().size(), 1U);
+    EXPECT_THAT(log(), testing::Not(HasSubstr("向服务器上传记录")));
+    EXPECT_THAT(log(), testing::Not(HasSubstr("failed to connect updown server")));
+}
+
 // The records of a pass, each at its own second from 06:00:00 on, in a table of the record database.
 class Uploads : public Updown, public testing::WithParamInterface<DatabaseKind> {
 protected:
@@ -204,11 +253,17 @@ protected:
     // A record at 06:00:00 plus `second`.
     void insert(int second, const std::string& card, const std::string& openKind = "1", const std::string& remark = "u",
                 const std::string& photo = "NULL") const {
+        database->run("INSERT INTO record VALUES " + row(second, card, openKind, remark, photo));
+    }
+
+    // The values of a record's row, in parentheses.
+    static std::string row(int second, const std::string& card, const std::string& openKind, const std::string& remark,
+                           const std::string& photo = "NULL") {
         const std::string time =
             platform::formatText("2024-03-09 %02d:%02d:%02d", 6 + second / 3600, second / 60 % 60, second % 60);
-        database->run("INSERT INTO record VALUES ('" + time + "', '名" + card + "', '男', '汉', '19900101', '地址', '" +
-                      card + "', '公安局', '20200101', '20300101', '门1', '正常;', '" + openKind +
-                      "', '0', '1', '2', '1', '" + remark + "', 'f15', 'f9', " + photo + ")");
+        return "('" + time + "', '名" + card + "', '男', '汉', '19900101', '地址', '" + card +
+               "', '公安局', '20200101', '20300101', '门1', '正常;', '" + openKind + "', '0', '1', '2', '1', '" +
+               remark + "', 'f15', 'f9', " + photo + ")";
     }
 
     void configureUpload(const std::string& updown, int perCount) const {
@@ -339,23 +394,113 @@ TEST_P(Uploads, TheLastUploadNeverPassesARecordThatTheServerHasNotAccepted) {
 }
 
 TEST_P(Uploads, ARequestLongerThanAnyBufferArrivesWhole) {
-    configureUpload("", 400);
-    for (int second = 1; second <= 400; ++second)
-        insert(second, std::to_string(second), "1", std::string(200, 'r'));
+    // Each remark escaped to 5,000 bytes: some 5 MB, more than the socket buffers of both ends hold, so the request
+    // goes in several sends.
+    constexpr int recordCount = 1000;
+    configureUpload("", recordCount);
+    for (int first = 1; first <= recordCount; first += 100) {
+        std::string rows;
+        for (int second = first; second < first + 100; ++second)
+            rows += (rows.empty() ? "" : ", ") + row(second, std::to_string(second), "1", std::string(1000, '&'));
+        database->run("INSERT INTO record VALUES " + rows);
+    }
     server.answer({uploadAnswer()});
     EXPECT_EQ(uploadPassRecord(), 0);
-    EXPECT_THAT(recordCounts(), ElementsAre(400));
-    EXPECT_EQ(updownValue("last-upload-log"), "2024-03-09 06:06:40");
+    ASSERT_THAT(recordCounts(), ElementsAre(recordCount));
+    EXPECT_EQ(countOf("<USERID>" + platform::replaceAll(std::string(1000, '&'), "&", "&amp;") + "</USERID>",
+                      requestTexts()[0]),
+              recordCount);
+    EXPECT_EQ(updownValue("last-upload-log"), "2024-03-09 06:16:40");
 }
 
-TEST_P(Uploads, NothingGoesUpWhileBatchesWaitToBeStoredAgain) {
-    configureUpload("", 20);
-    insert(1, "A");
-    site.write("data/unsent/unsent-00000001.txt", "q7-records 1\n");
+// Runs `during` while the query of the upload writes the photo of the record at its first row, which is larger than
+// a pipe holds, to a FIFO: the query can neither open nor finish it before `during` is done.
+int uploadDuringQuery(const std::function<void()>& during) {
+    constexpr std::size_t photoSize = 100'000;
+    const std::string fifo = "tmp/A.jpg";
+    ::unlink(fifo.c_str()); // the photo of an earlier query
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = std::async(std::launch::async, [&] {
+        const platform::FileDescriptor file{::open(fifo.c_str(), O_RDONLY | O_CLOEXEC)};
+        during();
+        std::size_t got = 0;
+        for (char piece[16384]; const ssize_t size = ::read(file.get(), piece, sizeof piece);)
+            got += size > 0 ? static_cast<std::size_t>(size) : 0;
+        return got;
+    });
+    const int result = uploadPassRecord();
+    // Lets the reader go if the query never opened the FIFO.
+    platform::FileDescriptor{::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
+    EXPECT_EQ(reader.get(), photoSize) << "not during the query";
+    ::unlink(fifo.c_str());
+    return result;
+}
+
+TEST_P(Uploads, TheLastUploadStaysWhileOlderRecordsMayStillReachTheDatabase) {
+    // The record output hands each record over as a batch of its own, to a store that keeps it waiting or stores it
+    // at once.
+    std::vector<RecordOutput::Job> held;
+    bool holds = false;
+    recordOutput().start(
+        {.bufferSize = 0,
+         .store = [](const RecordBatch& batch) { return RecordFates(batch.size(), RecordFate::stored); }},
+        [&](RecordOutput::Job job) {
+            if (holds)
+                held.push_back(std::move(job));
+            else
+                job();
+            return true;
+        });
+    const auto handOver = [&](bool toHold) {
+        holds = toHold;
+        PassRecord record;
+        record.cardNo = "NEW";
+        recordOutput().add(record);
+    };
+    const auto leaveToStoreAgain = [&] { site.write("data/unsent/unsent-00000001.txt", "q7-records 1\n"); };
+
+    enum class Moment { beforeQuery, duringQuery, afterFirstBatch };
+    const struct {
+        const char* what;
+        Moment moment;
+        std::function<void()> happens;
+        std::size_t requests;
+        const char* logged;
+    } cases[] = {
+        {"waiting to be stored again", Moment::beforeQuery, leaveToStoreAgain, 0,
+         "有记录等待重新存入数据库，本次不上传记录"},
+        {"on its way", Moment::beforeQuery, [&] { handOver(true); }, 0, "有记录正在存入数据库，本次不上传记录"},
+        {"stored during the query", Moment::duringQuery, [&] { handOver(false); }, 0,
+         "有记录正在存入数据库，本次不上传记录"},
+        {"left during the query", Moment::duringQuery, leaveToStoreAgain, 0,
+         "有记录等待重新存入数据库，本次不上传记录"},
+        {"left after a batch", Moment::afterFirstBatch, leaveToStoreAgain, 1,
+         "有记录等待重新存入数据库，本次不再上传记录"},
+    };
+    platform::createFolder("tmp");
+    insert(1, "A", "1", "u",
+           GetParam() == DatabaseKind::sqlite ? "zeroblob(100000)" : "decode(repeat('00', 100000), 'hex')");
+    insert(2, "B");
+    for (const auto& [what, moment, happens, requests, logged] : cases) {
+        configureUpload("", 1);
+        const std::size_t requestsBefore = server.requests().size();
+        const std::size_t loggedBefore = log().size();
+        server.answer({.text = uploadAnswer(), .beforeReply = moment == Moment::afterFirstBatch ? happens : nullptr});
+        if (moment == Moment::beforeQuery)
+            happens();
+        EXPECT_EQ(moment == Moment::duringQuery ? uploadDuringQuery(happens) : uploadPassRecord(), 0) << what;
+        EXPECT_EQ(server.requests().size() - requestsBefore, requests) << what;
+        EXPECT_EQ(updownValue("last-upload-log"), "(none)") << what;
+        EXPECT_THAT(log().substr(loggedBefore), HasSubstr(logged)) << what;
+
+        held.clear();
+        platform::removeFile("data/unsent/unsent-00000001.txt");
+    }
+    // With nothing on its way, the records go up.
+    server.answer({uploadAnswer()});
     EXPECT_EQ(uploadPassRecord(), 0);
-    EXPECT_EQ(server.connectionCount(), 0);
-    EXPECT_EQ(updownValue("last-upload-log"), "(none)");
-    EXPECT_THAT(log(), HasSubstr("有记录等待重新存入数据库，本次不上传记录"));
+    EXPECT_EQ(updownValue("last-upload-log"), "2024-03-09 06:00:02");
+    recordOutput().stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Uploads, testing::Values(DatabaseKind::sqlite, DatabaseKind::postgres),

@@ -67,16 +67,25 @@ TEST(UpdownTexts, PersonsAreReadWithTheirOwnValuesAsSentWhateverTheCaseOfTheTags
         "<USER><USERID>4</USERID><USERNAME>李四</USERNAME><CID>C4</CID></USER>"
         "<USER><USERID>5</USERID><USERNAME>王五</USERNAME><CERTSN/><CID>C5</CID></USER>"
         "<USER><USERID>6</USERID><CERTSN>4401061988070</CERTSN></USER>"
+        // Entities and references; names of entities and the x of a reference are lower case, and a character
+        // that GBK lacks becomes a control byte.
+        "<USER><USERID>7</USERID><USERNAME>Tom &amp; Jerry &lt;&gt;&quot;&apos;&#38;&#x5F20;&#24352;&#X41;&AMP;"
+        "&#x1F600;&#xD800;&#99999999999;&amp &</USERNAME><CERTSN>&#49;101051949123</CERTSN><CID>C&#x37;</CID></USER>"
         "</PALDOR>";
-    EXPECT_THAT(readUsers(answer), ElementsAre(UserInfo{3, "Zhang San", "110105194912300008", "11010519491231002X"},
-                                               UserInfo{4, "李四", "", "C4"}, UserInfo{5, "王五", "", "C5"},
-                                               UserInfo{6, "", "440106198807000004", ""}));
+    EXPECT_THAT(readUsers(answer),
+                ElementsAre(UserInfo{3, "Zhang San", "110105194912300008", "11010519491231002X"},
+                            UserInfo{4, "李四", "", "C4"}, UserInfo{5, "王五", "", "C5"},
+                            UserInfo{6, "", "440106198807000004", ""},
+                            UserInfo{7, "Tom & Jerry <>\"'&张张&#X41;&AMP;\x1A\x1A&#99999999999;&amp &",
+                                     "110105194912300008", "C7"}));
     const AnswerHead head = readAnswerHead(answer);
     EXPECT_EQ(head.errorCode, 0);
     EXPECT_EQ(head.totalRecord, 9);
-    EXPECT_EQ(
-        readAnswerHead("<PALDOR><ERRORCODE>17</ERRORCODE><ErrorMessage>Busy 忙</ErrorMessage></PALDOR>").errorMessage,
-        "Busy 忙");
+    // Unescaped, and kept on one line of the log.
+    EXPECT_EQ(readAnswerHead("<PALDOR><ERRORCODE>17</ERRORCODE><ErrorMessage>Busy\r\n忙&#10;\x01\x7F&amp;"
+                             "</ErrorMessage></PALDOR>")
+                  .errorMessage,
+              "Busy  忙   &");
     EXPECT_TRUE(holdsMarker(answer, "DOWNLOADUSERINFORESPONSE"));
     EXPECT_FALSE(holdsMarker(answer, "UploadPassRecordResponse"));
 }
@@ -98,11 +107,18 @@ TEST(UpdownTexts, TheUploadTimeStopsBeforeTheOldestRecordNotYetAccepted) {
         {5, "2024-03-10 00:00:00", "2024-03-10 00:00:00"}, // never back
     };
     for (const auto& [accepted, previous, expected] : cases)
-        EXPECT_EQ(acceptedUploadTime(records, accepted, previous), expected) << accepted;
+        EXPECT_EQ(UploadTimes(records, previous).accept(accepted), expected) << accepted;
+
+    // Batch by batch, the same; one that would reach beyond the pass takes what is left.
+    UploadTimes times{records, "2024-03-09 07:00:00"};
+    EXPECT_EQ(times.accept(2), "2024-03-09 07:00:01");
+    EXPECT_EQ(times.accept(1), "2024-03-09 07:00:02");
+    EXPECT_EQ(times.accept(0), "2024-03-09 07:00:02");
+    EXPECT_EQ(times.accept(20), "2024-03-09 07:00:04");
 
     // A time that an ini file would not keep as it is does not count.
-    EXPECT_EQ(acceptedUploadTime({recordOf("a", "1", "2024-03-09 07:00:01"), recordOf("b", "1", "2024;x\n")}, 2, ""),
-              "2024-03-09 07:00:01");
+    const RecordBatch odd{recordOf("a", "1", "2024-03-09 07:00:01"), recordOf("b", "1", "2024;x\n")};
+    EXPECT_EQ(UploadTimes(odd, "").accept(2), "2024-03-09 07:00:01");
 }
 
 TEST(UpdownTexts, ADownloadedValueCannotAddALineOrAFieldToTheWhiteList) {

@@ -395,6 +395,31 @@ TEST_F(RecordOutputTest, ARecordIsKeptWhenTheQueueRefusesIt) {
     EXPECT_THAT(store.batches, ElementsAre("a "));
 }
 
+TEST_F(RecordOutputTest, ABatchIsOnItsWayToTheStoreUntilItsJobIsGoneRunOrNotOrItIsKept) {
+    begin(0);
+    const auto counts = [&] {
+        const RecordOutput::StoreCounts now = output.storeCounts();
+        return std::to_string(now.started) + " started, " + std::to_string(now.ended) + " ended";
+    };
+    add("a");
+    add("b");
+    EXPECT_EQ(counts(), "2 started, 0 ended");
+    {
+        const RecordOutput::Job first = std::move(jobs.front());
+        jobs.erase(jobs.begin());
+        first();
+        EXPECT_EQ(counts(), "2 started, 0 ended"); // until the job goes
+    }
+    EXPECT_EQ(counts(), "2 started, 1 ended");
+    jobs.clear(); // as a pool may drop what it has not run
+    EXPECT_EQ(counts(), "2 started, 2 ended");
+    refusesJobs = true;
+    add("c");
+    EXPECT_THAT(unsentFiles(), ElementsAre("unsent-00000001.txt"));
+    EXPECT_EQ(counts(), "3 started, 3 ended");
+    EXPECT_THAT(store.batches, ElementsAre("a "));
+}
+
 TEST_F(RecordOutputTest, WithoutAConfiguredStoreNothingIsKept) {
     begin(0, 0, false);
     store.fates = {RecordFate::retry};
