@@ -1,6 +1,7 @@
 #include "tests/support/HttpServer.h"
 
 #include "platform/Text.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <optional>
 #include <stdexcept>
@@ -20,42 +21,6 @@ constexpr std::size_t maxHeadSize = 64 << 10;
 constexpr std::size_t maxBodySize = 8 << 20;
 constexpr std::size_t maxConnections = 256;
 constexpr auto readPatience = std::chrono::seconds{10};
-constexpr int pollMilliseconds = 10;
-
-FileDescriptor listeningSocket() {
-    FileDescriptor socket{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    const sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-    if (!socket.isOpen() || ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket.get(), 64) != 0)
-        throw std::runtime_error{"no HTTP server socket"};
-    return socket;
-}
-
-std::uint16_t portOf(const FileDescriptor& socket) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-bool waitReadable(int socket, const std::stop_token& stop, Clock::time_point deadline) {
-    while (!stop.stop_requested() && Clock::now() < deadline) {
-        pollfd readable{socket, POLLIN, 0};
-        if (::poll(&readable, 1, pollMilliseconds) > 0)
-            return true;
-    }
-    return false;
-}
-
-bool sendAll(int socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
 
 std::string lowerCase(std::string_view text) {
     return platform::toLowerAscii(text);
@@ -143,7 +108,7 @@ std::string HttpRequest::header(std::string_view name) const {
 }
 
 HttpServer::HttpServer()
-    : listener{listeningSocket()}, portNumber{portOf(listener)}, acceptor{[this](const std::stop_token& stop) {
+    : listener{listenOnLoopback(64)}, portNumber{portOf(listener)}, acceptor{[this](const std::stop_token& stop) {
           acceptConnections(stop);
       }} {}
 

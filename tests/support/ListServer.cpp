@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Text.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -20,49 +21,11 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t maxRequestSize = 8 << 20;
 constexpr std::size_t maxConnections = 64;
 constexpr auto readPatience = std::chrono::seconds{30};
-constexpr int pollMilliseconds = 10;
 constexpr std::string_view requestEnd = "</PALDOR>";
 
 // A small receive buffer, which the connections take over from the listener, so that a long request cannot go in
 // one send of the client however the system sizes the buffers of loopback connections.
 constexpr int receiveBufferSize = 64 << 10;
-
-FileDescriptor listeningSocket() {
-    FileDescriptor socket{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    const sockaddr_in address{AF_INET, 0, {htonl(INADDR_LOOPBACK)}, {}};
-    if (!socket.isOpen() ||
-        ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &receiveBufferSize, sizeof receiveBufferSize) != 0 ||
-        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(socket.get(), 16) != 0)
-        throw std::runtime_error{"no list server socket"};
-    return socket;
-}
-
-std::uint16_t portOf(const FileDescriptor& socket) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-bool waitReadable(int socket, const std::stop_token& stop, Clock::time_point deadline) {
-    while (!stop.stop_requested() && Clock::now() < deadline) {
-        pollfd readable{socket, POLLIN, 0};
-        if (::poll(&readable, 1, pollMilliseconds) > 0)
-            return true;
-    }
-    return false;
-}
-
-bool sendAll(int socket, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-}
 
 // The next request, up to and with its closing root tag; nothing when the client closed or took too long.
 std::optional<std::string> readRequest(int socket, std::string& held, const std::stop_token& stop) {
@@ -88,9 +51,9 @@ std::optional<std::string> readRequest(int socket, std::string& held, const std:
 } // namespace
 
 ListServer::ListServer()
-    : listener{listeningSocket()}, portNumber{portOf(listener)}, acceptor{[this](const std::stop_token& stop) {
-          acceptConnections(stop);
-      }} {}
+    : listener{listenOnLoopback(16, receiveBufferSize)},
+      portNumber{portOf(listener)},
+      acceptor{[this](const std::stop_token& stop) { acceptConnections(stop); }} {}
 
 // The acceptor ends first, so that no connection is added while the others end.
 ListServer::~ListServer() {
