@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <thread>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -64,17 +63,6 @@ bool holdsMark(std::string_view held, std::size_t searchFrom, std::string_view e
 
 bool exchangeMustEnd() {
     return !serviceRunning || waitsMustEnd();
-}
-
-bool pauseUnlessStopping(milliseconds pause) {
-    const auto deadline = Clock::now() + pause;
-    while (!exchangeMustEnd()) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return true;
-        std::this_thread::sleep_for(std::min(left, step));
-    }
-    return false;
 }
 
 std::optional<UpdownConnection> UpdownConnection::open(const std::string& host, int port, milliseconds timeout) {

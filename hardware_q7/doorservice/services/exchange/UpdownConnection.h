@@ -13,9 +13,6 @@ namespace Q7 {
 // Whether the service is stopping, when every wait of the exchange ends at once.
 bool exchangeMustEnd();
 
-// Waits `pause`, less when the service stops meanwhile; false then.
-bool pauseUnlessStopping(std::chrono::milliseconds pause);
-
 // A TCP connection to the list server, closed with the object. Every wait is cut into short steps and ends when
 // the service stops.
 class UpdownConnection {

@@ -1,6 +1,7 @@
 #include "hardware_q7/doorservice/services/exchange/UpdownExchange.h"
 
 #include "hardware_q7/doorservice/services/exchange/UpdownServer.h"
+#include "hardware_q7/doorservice/utility/RunningPause.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "platform/CodePage.h"
 
@@ -36,7 +37,7 @@ void setPauseBeforeRequests(milliseconds pause) {
 }
 
 bool pauseBeforeRequest() {
-    return pauseUnlessStopping(milliseconds{pauseMilliseconds.load()});
+    return pauseWhileRunning(milliseconds{pauseMilliseconds.load()});
 }
 
 std::optional<UpdownConnection> connectToServer() {

@@ -52,7 +52,9 @@ void loadPassRecords(RecordBatch& records, const std::string& lastUpload, const 
 // appended whole before `[updown] index` moves past it, at most `maxPagesPerTurn` of them; then the upload. Once
 // the service stops, no further step begins.
 void runUpdownExchange();
-constexpr int maxPagesPerTurn = 1'000;
+// Each page costs a connection and the server's pause of two seconds, and the turn holds up the reload of the
+// lists: a few minutes at most, and the rest in the next turn.
+constexpr int maxPagesPerTurn = 100;
 
 // Before its first request a connection waits this long, 2 seconds unless a test sets another.
 void setPauseBeforeRequests(std::chrono::milliseconds pause);

@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -23,8 +24,8 @@ public:
 
     // Where the tag starts within [from, to), or npos.
     std::size_t find(std::string_view tag, std::size_t from, std::size_t to) const {
-        const std::size_t at = lower.find(tag, from);
-        return at == std::string::npos || at + tag.size() > to ? std::string::npos : at;
+        // Only within the bounds, so that a tag that one person lacks costs no search through the rest.
+        return std::string_view{lower}.substr(0, std::min(to, lower.size())).find(tag, from);
     }
 
     // The text between the element's tags within [from, to); nothing when either is missing.
