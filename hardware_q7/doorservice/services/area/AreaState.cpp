@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/services/area/AreaState.h"
 
+#include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "platform/File.h"
 
 namespace Q7 {
@@ -19,10 +20,10 @@ AreaState::AreaState() : positions{positionFile, "pos"}, remains{remainFile, "re
 PassDecision AreaState::pass(const std::string& key, int direction, PassRules rules) {
     const PassDecision decision =
         decidePass(positions.number(key, position::free), remains.number(key, unlimitedPasses), direction, rules);
-    if (decision.position)
-        positions.set(key, std::to_string(*decision.position));
-    if (decision.remain)
-        remains.set(key, std::to_string(*decision.remain));
+    const bool isPositionKept = !decision.position || positions.set(key, std::to_string(*decision.position));
+    const bool isKept = (!decision.remain || remains.set(key, std::to_string(*decision.remain))) && isPositionKept;
+    if (!isKept) // the card passes all the same, but the files no longer hold where it is
+        serviceLog("错误：写反潜回/余次状态文件失败，卡号%s\n", key.c_str());
     return decision;
 }
 

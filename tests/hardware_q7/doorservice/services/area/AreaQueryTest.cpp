@@ -84,6 +84,13 @@ TEST_F(AreaQuery, ACardWithoutPassesLeftIsRefusedAndKeepsItsPosition) {
     EXPECT_THAT(log(), HasSubstr("卡号0000012345 进入 失败,余次=0\n"));
 }
 
+// The files cannot hold where the card is, so the log says so; the card passes all the same.
+TEST_F(AreaQuery, APassThatTheFilesCannotKeepIsLogged) {
+    std::filesystem::create_directory("antiback.ini");
+    EXPECT_EQ(ask(card12345, 1), "c1 00 00 00 c1");
+    EXPECT_THAT(log(), HasSubstr("错误：写反潜回/余次状态文件失败，卡号0000012345\n"));
+}
+
 TEST_F(AreaQuery, TheStateOfAPositionOrAnIdNumberComesFromTheFiles) {
     site.write("antiback.ini", "[pos]\r\n0000000007=3\r\n0000000008=-1\r\n");
     EXPECT_EQ(ask("00 00 00 00 07 00 00 00", 2), "c1 00 00 00 c1");
