@@ -124,31 +124,6 @@ std::string HttpServer::url(std::string_view target) const {
     return platform::formatText("http://127.0.0.1:%u", portNumber) + std::string{target};
 }
 
-void HttpServer::answer(HttpReply reply) {
-    const std::lock_guard guard{lock};
-    standing = std::move(reply);
-}
-
-void HttpServer::answerInTurn(std::vector<HttpReply> replies) {
-    const std::lock_guard guard{lock};
-    inTurn.insert(inTurn.end(), std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
-}
-
-std::vector<HttpRequest> HttpServer::requests() const {
-    const std::lock_guard guard{lock};
-    return received;
-}
-
-HttpReply HttpServer::nextReply(HttpRequest request) {
-    const std::lock_guard guard{lock};
-    received.push_back(std::move(request));
-    if (inTurn.empty())
-        return standing;
-    HttpReply reply = std::move(inTurn.front());
-    inTurn.pop_front();
-    return reply;
-}
-
 void HttpServer::acceptConnections(const std::stop_token& stop) {
     while (waitReadable(listener.get(), stop, Clock::time_point::max())) {
         FileDescriptor connection{::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)};
@@ -163,7 +138,7 @@ void HttpServer::serve(const FileDescriptor& connection, const std::stop_token& 
     auto request = readRequest(connection.get(), stop);
     if (!request)
         return;
-    const HttpReply reply = nextReply(std::move(*request));
+    const HttpReply reply = script.next(std::move(*request));
     if (reply.delay.count() > 0) {
         std::unique_lock guard{lock};
         ended.wait_for(guard, stop, reply.delay, [] { return false; });

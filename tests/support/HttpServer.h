@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "tests/support/ReplyScript.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <list>
 #include <mutex>
 #include <string>
@@ -56,26 +56,23 @@ public:
     std::string url(std::string_view target = "/") const;
 
     // The answer to every later request; 200 with an empty body until one is set.
-    void answer(HttpReply reply);
+    void answer(HttpReply reply) { script.answer(std::move(reply)); }
 
     // The answers to the next requests, one each, before the one that `answer` set.
-    void answerInTurn(std::vector<HttpReply> replies);
+    void answerInTurn(std::vector<HttpReply> replies) { script.answerInTurn(std::move(replies)); }
 
     // Every request so far, in the order of their arrival.
-    std::vector<HttpRequest> requests() const;
+    std::vector<HttpRequest> requests() const { return script.requests(); }
 
 private:
     void acceptConnections(const std::stop_token& stop);
     void serve(const platform::FileDescriptor& connection, const std::stop_token& stop);
-    HttpReply nextReply(HttpRequest request);
 
     platform::FileDescriptor listener;
     std::uint16_t portNumber;
 
-    mutable std::mutex lock; // guards the members below
-    HttpReply standing;
-    std::deque<HttpReply> inTurn;
-    std::vector<HttpRequest> received;
+    ReplyScript<HttpRequest, HttpReply> script;
+    std::mutex lock;                   // of `ended`
     std::condition_variable_any ended; // only for cutting delays short
 
     std::list<std::jthread> connections; // only the accepting thread adds to it

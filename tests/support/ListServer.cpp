@@ -67,47 +67,13 @@ std::string ListServer::settings() const {
     return "ip=127.0.0.1\nport=" + std::to_string(portNumber) + "\n";
 }
 
-void ListServer::answer(ListReply reply) {
-    const std::lock_guard guard{lock};
-    standing = std::move(reply);
-}
-
-void ListServer::answerInTurn(std::vector<ListReply> replies) {
-    const std::lock_guard guard{lock};
-    inTurn.insert(inTurn.end(), std::make_move_iterator(replies.begin()), std::make_move_iterator(replies.end()));
-}
-
-std::vector<ListRequest> ListServer::requests() const {
-    const std::lock_guard guard{lock};
-    return received;
-}
-
-int ListServer::connectionCount() const {
-    const std::lock_guard guard{lock};
-    return accepted;
-}
-
-ListReply ListServer::nextReply(ListRequest request) {
-    const std::lock_guard guard{lock};
-    received.push_back(std::move(request));
-    if (inTurn.empty())
-        return standing;
-    ListReply reply = std::move(inTurn.front());
-    inTurn.pop_front();
-    return reply;
-}
-
 void ListServer::acceptConnections(const std::stop_token& stop) {
     while (waitReadable(listener.get(), stop, Clock::time_point::max())) {
         FileDescriptor connection{::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)};
         const auto acceptedAt = Clock::now();
         if (!connection.isOpen() || connections.size() >= maxConnections)
             continue;
-        int number = 0;
-        {
-            const std::lock_guard guard{lock};
-            number = ++accepted;
-        }
+        const int number = ++accepted;
         connections.emplace_back([this, number, acceptedAt, socket = std::move(connection)](
                                      const std::stop_token& own) { serve(socket, number, acceptedAt, own); });
     }
@@ -118,7 +84,7 @@ void ListServer::serve(const FileDescriptor& connection, int number, Clock::time
     std::string held;
     while (const auto request = readRequest(connection.get(), held, stop)) {
         const auto arrival = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - acceptedAt);
-        const ListReply reply = nextReply({platform::utf8ToGbk(*request), number, arrival});
+        const ListReply reply = script.next({platform::utf8ToGbk(*request), number, arrival});
         if (reply.beforeReply)
             reply.beforeReply();
         if (reply.silent)

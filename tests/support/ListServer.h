@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "tests/support/ReplyScript.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,26 +50,22 @@ public:
     // "ip=127.0.0.1\nport=<port>\n", lines for [updown].
     std::string settings() const;
 
-    void answer(ListReply reply);
-    void answerInTurn(std::vector<ListReply> replies);
+    void answer(ListReply reply) { script.answer(std::move(reply)); }
+    void answerInTurn(std::vector<ListReply> replies) { script.answerInTurn(std::move(replies)); }
 
-    std::vector<ListRequest> requests() const;
-    int connectionCount() const;
+    std::vector<ListRequest> requests() const { return script.requests(); }
+    int connectionCount() const { return accepted; }
 
 private:
     void acceptConnections(const std::stop_token& stop);
     void serve(const platform::FileDescriptor& connection, int number, std::chrono::steady_clock::time_point acceptedAt,
                const std::stop_token& stop);
-    ListReply nextReply(ListRequest request);
 
     platform::FileDescriptor listener;
     std::uint16_t portNumber;
 
-    mutable std::mutex lock; // guards the members below
-    ListReply standing;
-    std::deque<ListReply> inTurn;
-    std::vector<ListRequest> received;
-    int accepted = 0;
+    ReplyScript<ListRequest, ListReply> script;
+    std::atomic<int> accepted = 0;
 
     std::list<std::jthread> connections; // only the accepting thread adds to it
     std::jthread acceptor;
