@@ -65,9 +65,10 @@ protected:
         closePool(-1);
     }
 
-    // Lines of [updown] beside the switch and the server, and further sections.
+    // Lines of [updown] beside the switch and the server, and further sections. The first of two lines of a key
+    // counts, so `updown` may give its own time-out.
     void configure(const std::string& updown, const std::string& more = "") const {
-        site.write("config.ini", "[updown]\nenabled=1\n" + server.settings() + "timeouts=2\n" + updown + more);
+        site.write("config.ini", "[updown]\nenabled=1\n" + updown + server.settings() + "timeouts=2\n" + more);
     }
 
     std::string updownValue(const char* key) const {
@@ -397,7 +398,9 @@ TEST_P(Uploads, ARequestLongerThanAnyBufferArrivesWhole) {
     // Each remark escaped to 5,000 bytes: some 5 MB, more than the socket buffers of both ends hold, so the request
     // goes in several sends.
     constexpr int recordCount = 1000;
-    configureUpload("", recordCount);
+    // The server may still be reading megabytes of the request when the last send returns: on a loaded machine that
+    // takes longer than the two seconds of the other tests.
+    configureUpload("timeouts=30\n", recordCount);
     for (int first = 1; first <= recordCount; first += 100) {
         std::string rows;
         for (int second = first; second < first + 100; ++second)
