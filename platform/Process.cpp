@@ -16,7 +16,10 @@ int currentProcessId() {
 }
 
 int currentThreadId() {
-    return ::gettid();
+    // Asked for every line of the logs. Children are started by posix_spawn, so no copy of a thread outlives its
+    // process.
+    thread_local const int id = ::gettid();
+    return id;
 }
 
 std::vector<std::string> commandLineOf(int processId) {
