@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace platform {
@@ -49,6 +50,10 @@ bool isProcessRunning(int processId) {
 bool killProcess(int processId) {
     // To kill(), 0 and the negative numbers are whole groups of processes.
     return processId > 0 && ::kill(processId, SIGKILL) == 0;
+}
+
+void returnFreedMemory() {
+    ::malloc_trim(0);
 }
 
 } // namespace platform
