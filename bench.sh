@@ -73,7 +73,7 @@ reloads() {
     count=$(grep -ac "$loaded_line" "$1/log/运行日志.txt" 2>/dev/null) || true
     echo "${count:-0}"
 }
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
 
 # serve DIR: starts the service there and waits until its lists are loaded; sets service_pid.
 serve() {
@@ -98,6 +98,9 @@ stop_service() {
 
 rows() { sqlite3 "$1/records.db" 'SELECT COUNT(*) FROM pass_record'; }
 
+# The load program's figures; it fails when a swipe went unanswered, which the figures show as well.
+measure() { "$load" "$@" || true; }
+
 # value KEY: from the key=value lines on standard input.
 value() { awk -F= -v key="$1" '$1 == key { print $2 }'; }
 
@@ -120,10 +123,10 @@ for ((run = 1; run <= runs; run++)); do
     "$responder" "$port" &
     responder_pid=$!
     started+=("$responder_pid")
-    out=$("$load" latency --port "$port" --swipes 2000)
+    out=$(measure latency --port "$port" --swipes 2000)
     note bare_median "$run" "$(value median_us <<<"$out")"
     bare_answer=$(value answer <<<"$out")
-    out=$("$load" rate --port "$port" --controllers 64 --swipes-each 500)
+    out=$(measure rate --port "$port" --controllers 64 --swipes-each 500)
     note bare_rate "$run" "$(value rate_per_s <<<"$out")"
     kill -TERM "$responder_pid"
     wait "$responder_pid" 2>/dev/null || true
@@ -133,33 +136,37 @@ for ((run = 1; run <= runs; run++)); do
     read -r dir port < <(site plain "$entries" 3600)
     serve "$dir"
     note rss_loaded "$run" "$(rss_kb "$service_pid")"
-    out=$("$load" latency --port "$port" --swipes 2000)
+    out=$(measure latency --port "$port" --swipes 2000)
     note median "$run" "$(value median_us <<<"$out")"
     note p99 "$run" "$(value p99_us <<<"$out")"
+    note plain_lost "$run" "$(value lost <<<"$out")"
     answer=$(value answer <<<"$out")
     check '[[ $answer == "$bare_answer" ]]' "the service answered $answer, the responder $bare_answer"
     check '(($(value opened <<<"$out") == 2000))' "the service opened $(value opened <<<"$out") of 2000 times"
-    out=$("$load" rate --port "$port" --controllers 64 --swipes-each 500)
+    out=$(measure rate --port "$port" --controllers 64 --swipes-each 500)
     note rate "$run" "$(value rate_per_s <<<"$out")"
     note lost "$run" "$(value lost <<<"$out")"
     stop_service
     note stored "$run" "$(rows "$dir")"
+    note unsent_lines "$run" "$(cat "$dir"/data/unsent/* 2>/dev/null | grep -c . || true)"
     note sent "$run" $((50 + 2000 + 64 * 500))
 
     # A million entries.
     read -r dir port < <(site big "$big_entries" 3600)
     serve "$dir"
     note rss_big "$run" "$(rss_kb "$service_pid")"
-    out=$("$load" latency --port "$port" --swipes 2000 --entries "$big_entries")
+    out=$(measure latency --port "$port" --swipes 2000 --entries "$big_entries")
     note big_median "$run" "$(value median_us <<<"$out")"
+    note big_lost "$run" "$(value lost <<<"$out")"
     stop_service
 
     # Many registered UDP controllers.
     read -r dir port < <(site many "$entries" 3600)
     serve "$dir"
-    out=$("$load" latency --port "$port" --swipes 2000 --registrants "$registrants" \
+    out=$(measure latency --port "$port" --swipes 2000 --registrants "$registrants" \
         --controllers-ini "$dir/config/controllers.ini")
     note many_median "$run" "$(value median_us <<<"$out")"
+    note many_lost "$run" "$(value lost <<<"$out")"
     note registered "$run" "$(value registered <<<"$out")"
     stop_service
 
@@ -174,18 +181,21 @@ for ((run = 1; run <= runs; run++)); do
             now=$(reloads "$dir")
             if ((now > seen)); then
                 seen=$now
-                echo "$now $(rss_kb "$service_pid")" >>"$rss_log"
+                sleep 0.3 # past the reload's own end
+                rss=$(rss_kb "$service_pid")
+                [[ -z $rss ]] || echo "$now $rss" >>"$rss_log"
             fi
             sleep 0.05
         done
     ) &
     sampler_pid=$!
-    out=$("$load" latency --port "$port" --seconds 10 --append-to "$dir/白名单.txt" --append-every-ms 500)
+    out=$(measure latency --port "$port" --seconds 10 --append-to "$dir/白名单.txt" --append-every-ms 500)
     note reload_median "$run" "$(value median_us <<<"$out")"
     note reload_p99 "$run" "$(value p99_us <<<"$out")"
+    note reload_lost "$run" "$(value lost <<<"$out")"
     stop_service
     wait "$sampler_pid" || true
-    note reloads "$run" "$(($(tail -n1 "$rss_log" | cut -d' ' -f1) - 1))"
+    note reloads "$run" "$(awk 'END { print (NR > 0 ? $1 - 1 : 0) }' "$rss_log")"
     note rss_second_reload "$run" "$(awk '$1 == 3 { print $2 }' "$rss_log")"
     note rss_last_reload "$run" "$(tail -n1 "$rss_log" | cut -d' ' -f2)"
     note rss_most_reload "$run" "$(awk '$2 > most { most = $2 } END { print most }' "$rss_log")"
@@ -194,7 +204,7 @@ done
 # Many TCP controllers at once, in one run.
 read -r dir port < <(site tcp "$entries" 3600)
 serve "$dir"
-out=$("$load" tcp --port "$port" --controllers "$tcp_controllers") || true
+out=$(measure tcp --port "$port" --controllers "$tcp_controllers")
 stop_service
 tcp_served=$(value served <<<"$out")
 tcp_greeted=$(value greeted <<<"$out")
@@ -228,14 +238,14 @@ row "the same median with $registrants registered UDP controllers" "${m[many_med
 row "99th percentile while the list is reloaded" "${m[reload_p99]} µs" \
     "$(ratio "${m[reload_p99]}" "${m[p99]}")" "at most 3 (against the plain case's ${m[p99]} µs)"
 row "resident memory after the list is loaded" "$(mb "${m[rss_loaded]}") MB" "" "at most 64 MB"
-row "resident memory, second and last of the reloads" \
+row "resident memory after the second and the last reload" \
     "$(mb "${m[rss_second_reload]}")/$(mb "${m[rss_last_reload]}") MB" "" "no growth"
 row "$tcp_controllers TCP controllers connected at once, served" "$tcp_served" "" "all ($tcp_greeted greeted)"
 
 echo
 echo "Raw figures, run by run (µs, swipes a second, kB):"
-for key in bare_median bare_rate median p99 rate lost sent stored big_median rss_big many_median registered \
-    reload_median reload_p99 reloads rss_loaded rss_second_reload rss_last_reload rss_most_reload; do
+for key in bare_median bare_rate median p99 rate lost sent stored unsent_lines plain_lost big_median big_lost rss_big many_median many_lost registered \
+    reload_median reload_p99 reload_lost reloads rss_loaded rss_second_reload rss_last_reload rss_most_reload; do
     line="  $key:"
     for ((r = 1; r <= runs; r++)); do line+=" ${figures[$key $r]}"; done
     echo "$line"

@@ -41,7 +41,8 @@ Answer swipe(const platform::FileDescriptor& controller, const std::string& card
     }
 }
 
-// The datagrams of an answer, with the sequence numbers blanked, which differ from sender to sender.
+// The datagrams of an answer (the first one that was acknowledged is shown), with the sequence numbers blanked, which
+// differ from sender to sender.
 std::string shapeOf(const Answer& answer) {
     std::string shape;
     for (auto datagram : answer.datagrams) {
@@ -98,7 +99,7 @@ int runLatency(const LatencyRun& run) {
     int count = 0;
     for (; run.seconds > 0 ? Clock::now() < endAt : count < run.swipes; ++count) {
         const Answer answer = swipe(controller, cardOf(entry(random)), ackNo++);
-        if (count == 0)
+        if (firstShape.empty() && answer.elapsed)
             firstShape = shapeOf(answer);
         opened += answer.opened ? 1 : 0;
         if (answer.elapsed)
