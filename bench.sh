@@ -3,6 +3,7 @@
 # medians of several runs, their ratios and the raw figures. RUNS=N sets the number of runs (5).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$root/scripts/packages.sh"
 runs=${RUNS:-5}
 entries=100000
 big_entries=1000000
@@ -17,6 +18,7 @@ quietly() {
     }
 }
 
+install_missing "${build_packages[@]}" libsqliteodbc sqlite3
 echo "Building into build/ and build-bench/" >&2
 quietly cmake -S "$root" --preset release
 quietly cmake --build "$root/build"
