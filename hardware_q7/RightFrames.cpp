@@ -1,6 +1,7 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "hardware_q7/ControllerLookup.h"
 #include "hardware_q7/DriverTrace.h"
+#include "hardware_q7/LoadTimeSettings.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/doorservice/utility/SiteKeys.h"
 #include "host/CardId.h"
@@ -19,8 +20,6 @@ const ReadOnce<int> blackForceReader{IniFile::driver, "q7", "black-force-reader"
 const ReadOnce<int> reportLossState{IniFile::driver, "card", "enable-report-loss-state", 1};
 const ReadOnce<int> reportExpireState{IniFile::driver, "card", "enable-expire-state", 0};
 const ReadOnce<int> cardCode{IniFile::driver, "q7", "code", 0};
-const ReadOnce<int> maintainCardRight{IniFile::driver, "card", "maintain-card-right", 1};
-const ReadOnce<int> fingerCardOffset{IniFile::driver, "kq-man", "allocFinger-indev-offset", 10'000'000};
 
 constexpr std::size_t idCardSize = 18;
 constexpr std::size_t fingerTemplateLength = 2 * fingerTemplateSize;

@@ -1,3 +1,4 @@
+#include "hardware_q7/LoadTimeSettings.h"
 #include "host/Log.h"
 #include "host/MessageBox.h"
 #include "tests/hardware_q7/RightsFixture.h"
@@ -208,6 +209,18 @@ TEST_F(Fingerprints, APersonWithoutACardIsWrittenAsTheFingerprintsCard) {
     EXPECT_THAT(controller.takeCommands(),
                 ElementsAre(fingerFrame(0x2A), "12 00 00 1c 00 00 00 00 85 96 98 00 21 30 00 00 9f c7 7d bf 00 ff 00 "
                                                "00 00 00 00 10 00 00 00 00 e3"));
+}
+
+TEST_F(Fingerprints, TheFingerprintOffsetAndTheCardRightRowsFollowTheSettingsOfTheModulesLoad) {
+    readLoadTimeSettings();
+    site.write("config/static.ini", "[kq-man]\nallocFinger-indev-offset=5\n[card]\nmaintain-card-right=0\n");
+    host::PowerInfo right = rightOf("");
+    right.staffNumber = "S30";
+    EXPECT_EQ(driver->writePower("7", right, &comm), 0);
+    EXPECT_THAT(controller.takeCommands(),
+                ElementsAre(fingerFrame(0x2A), "12 00 00 1c 00 00 00 00 85 96 98 00 21 30 00 00 9f c7 7d bf 00 ff 00 "
+                                               "00 00 00 00 10 00 00 00 00 e3"));
+    EXPECT_THAT(rowsOf("card-right"), Not(IsEmpty()));
 }
 
 TEST_F(Fingerprints, NoFingerprintIsSentWithoutAWholeTemplateTheHostsRightOrTheControllersSupport) {
