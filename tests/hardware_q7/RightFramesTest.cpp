@@ -58,6 +58,16 @@ TEST_F(RightFrames, AWrittenRightCarriesItsTimesReadersCountAndFlagsAndWhatIsKno
     EXPECT_EQ(comm.lastTimeout, 1000);
 }
 
+TEST_F(RightFrames, TheReadersOfABarredHolderAreThoseSetAtTheFirstWrite) {
+    site.write("config/static.ini", "[card]\nenable-expire-state=1\n[q7]\nblack-force-reader=3\n");
+    EXPECT_EQ(driver->writePower("7", rightOf("12345"), &comm), 0);
+    site.write("config/static.ini", "[card]\nenable-expire-state=1\n[q7]\nblack-force-reader=5\n");
+    addBarredHolderOfLostCard("54321");
+    EXPECT_EQ(driver->writePower("7", rightOf("54321"), &comm), 0);
+    EXPECT_EQ(controller.takeCommands().back(),
+              "12 00 00 1c 00 00 00 00 31 d4 00 00 21 30 00 00 9f c7 7d bf 00 03 00 00 18 00 00 30 00 00 00 00 71");
+}
+
 TEST_F(RightFrames, OnlyWritesScrambleTheirCardWords) {
     startWith("code=32\nscramble-table=FEDCBA9876543210");
     host::PowerInfo right = rightOf("305419896");
