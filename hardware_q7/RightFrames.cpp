@@ -1,6 +1,7 @@
 #include "hardware_q7/CDoorQ7.h"
 #include "hardware_q7/ControllerLookup.h"
 #include "hardware_q7/DriverTrace.h"
+#include "hardware_q7/LoadTimeSettings.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/doorservice/utility/SiteKeys.h"
 #include "host/CardId.h"
@@ -19,8 +20,6 @@ const ReadOnce<int> blackForceReader{IniFile::driver, "q7", "black-force-reader"
 const ReadOnce<int> reportLossState{IniFile::driver, "card", "enable-report-loss-state", 1};
 const ReadOnce<int> reportExpireState{IniFile::driver, "card", "enable-expire-state", 0};
 const ReadOnce<int> cardCode{IniFile::driver, "q7", "code", 0};
-const ReadOnce<int> maintainCardRight{IniFile::driver, "card", "maintain-card-right", 1};
-const ReadOnce<int> fingerCardOffset{IniFile::driver, "kq-man", "allocFinger-indev-offset", 10'000'000};
 
 constexpr std::size_t idCardSize = 18;
 constexpr std::size_t fingerTemplateLength = 2 * fingerTemplateSize;
@@ -86,6 +85,8 @@ int CDoorQ7::timeoutTimes(int factor) const {
 }
 
 std::optional<CDoorQ7::RightHolder> CDoorQ7::holderOfWrite(const std::string& board, const host::PowerInfo& right) {
+    // Read at the first write, whoever holds it, and kept from then on.
+    const auto forcedReaders = static_cast<std::uint8_t>(blackForceReader.get());
     const Holder holder = holderOf(right, uploadManDetailRight, host::TQString::GetTimeString(platform::now()));
     const host::ManItem* const man = holder.man ? &*holder.man : nullptr;
     if (man && right.getFullCard().size() == idCardSize && man->kind == "1" &&
@@ -102,7 +103,7 @@ std::optional<CDoorQ7::RightHolder> CDoorQ7::holderOfWrite(const std::string& bo
                                     .fingerCard = std::nullopt,
                                     .scramble = {static_cast<std::uint32_t>(cardCode.get()), &scrambleTable()}}};
     if (man && man->blacklist == 1) {
-        written.context.forcedReaders = static_cast<std::uint8_t>(blackForceReader.get());
+        written.context.forcedReaders = forcedReaders;
         notify("注意：黑名单人员【%s】的可用读头被强制修改为%d，此用户将无权限开门。",
                {man->name, std::to_string(*written.context.forcedReaders)});
     }

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
@@ -86,6 +87,11 @@ private:
 
 std::int64_t numberOf(std::string_view value) {
     return platform::leadingInteger(value);
+}
+
+// The reader mask uses all 64 bits, so it is read as the writer wrote it, unsigned.
+std::uint64_t maskOf(std::string_view value) {
+    return std::strtoull(std::string{value}.c_str(), nullptr, 10);
 }
 
 bool bitOf(std::string_view value) {
@@ -181,7 +187,7 @@ std::string parseRightText(std::string_view line, DeviceRightRecord& record, boo
     const LineFields fields{line};
     putValidity(fields, record);
     record.setZone(static_cast<std::uint16_t>(numberOf(fields["时段"])));
-    record.setReaders(static_cast<std::uint64_t>(numberOf(fields["读头"])));
+    record.setReaders(maskOf(fields["读头"]));
     record.setWord16(DeviceRightRecord::remainCountAt, static_cast<std::uint16_t>(numberOf(fields["次数余额"])));
     putFlags(fields, record);
     putCard(fields.card, record, force3byte);

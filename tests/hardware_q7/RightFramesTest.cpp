@@ -1,3 +1,4 @@
+#include "hardware_q7/LoadTimeSettings.h"
 #include "host/Log.h"
 #include "host/MessageBox.h"
 #include "tests/hardware_q7/RightsFixture.h"
@@ -55,6 +56,16 @@ TEST_F(RightFrames, AWrittenRightCarriesItsTimesReadersCountAndFlagsAndWhatIsKno
         EXPECT_THAT(controller.takeCommands(), ElementsAre(frame));
     }
     EXPECT_EQ(comm.lastTimeout, 1000);
+}
+
+TEST_F(RightFrames, TheReadersOfABarredHolderAreThoseSetAtTheFirstWrite) {
+    site.write("config/static.ini", "[card]\nenable-expire-state=1\n[q7]\nblack-force-reader=3\n");
+    EXPECT_EQ(driver->writePower("7", rightOf("12345"), &comm), 0);
+    site.write("config/static.ini", "[card]\nenable-expire-state=1\n[q7]\nblack-force-reader=5\n");
+    addBarredHolderOfLostCard("54321");
+    EXPECT_EQ(driver->writePower("7", rightOf("54321"), &comm), 0);
+    EXPECT_EQ(controller.takeCommands().back(),
+              "12 00 00 1c 00 00 00 00 31 d4 00 00 21 30 00 00 9f c7 7d bf 00 03 00 00 18 00 00 30 00 00 00 00 71");
 }
 
 TEST_F(RightFrames, OnlyWritesScrambleTheirCardWords) {
@@ -208,6 +219,18 @@ TEST_F(Fingerprints, APersonWithoutACardIsWrittenAsTheFingerprintsCard) {
     EXPECT_THAT(controller.takeCommands(),
                 ElementsAre(fingerFrame(0x2A), "12 00 00 1c 00 00 00 00 85 96 98 00 21 30 00 00 9f c7 7d bf 00 ff 00 "
                                                "00 00 00 00 10 00 00 00 00 e3"));
+}
+
+TEST_F(Fingerprints, TheFingerprintOffsetAndTheCardRightRowsFollowTheSettingsOfTheModulesLoad) {
+    readLoadTimeSettings();
+    site.write("config/static.ini", "[kq-man]\nallocFinger-indev-offset=5\n[card]\nmaintain-card-right=0\n");
+    host::PowerInfo right = rightOf("");
+    right.staffNumber = "S30";
+    EXPECT_EQ(driver->writePower("7", right, &comm), 0);
+    EXPECT_THAT(controller.takeCommands(),
+                ElementsAre(fingerFrame(0x2A), "12 00 00 1c 00 00 00 00 85 96 98 00 21 30 00 00 9f c7 7d bf 00 ff 00 "
+                                               "00 00 00 00 10 00 00 00 00 e3"));
+    EXPECT_THAT(rowsOf("card-right"), Not(IsEmpty()));
 }
 
 TEST_F(Fingerprints, NoFingerprintIsSentWithoutAWholeTemplateTheHostsRightOrTheControllersSupport) {

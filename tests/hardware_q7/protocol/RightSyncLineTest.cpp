@@ -96,6 +96,15 @@ TEST(RightSyncLine, AnAddLineFillsEveryFieldOfTheRecord) {
                                            "7e 01 00 18 00 00 00 ff");
 }
 
+TEST(RightSyncLine, AReaderMaskIsReadBackWithItsHighestBitSet) {
+    RightLineValues values{.card = "1", .start = "2024-01-01 00:00:00", .end = "2025-12-31 23:59:59"};
+    values.readers = 0x8000'0000'0000'0103;
+    const auto line = rightAddLine(values);
+    ASSERT_TRUE(line);
+    EXPECT_THAT(*line, testing::HasSubstr(";读头=9223372036854776067;"));
+    EXPECT_EQ(parse(line->substr(0, line->size() - 1)).record.readers(), 0x103U);
+}
+
 TEST(RightSyncLine, ANamedLineIsReadAsNamedWhateverTheMode) {
     const Parsed parsed =
         parse("【序号=1;卡号=5;名称=张三丰李四王五;时段=2;读头=1;次数余额=3;位置=外部;类型=1;反潜回=0;"
