@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -39,9 +40,29 @@ struct SignalSteps {
     bool hadRecentScan = false;
 };
 
+// A table of devices, which come as texts from the network. An entry that no check would find recent any more is
+// dropped once the table has doubled since the last sweep, so that the table holds only the devices of the last
+// few seconds, whatever texts arrive.
+template <class Entry>
+struct DeviceTable {
+    static constexpr std::size_t firstSweepSize = 64;
+
+    std::map<std::string, Entry, std::less<>> entries;
+    std::size_t sweepSize = firstSweepSize;
+
+    template <class IsRecent>
+    void put(std::string_view device, Entry entry, IsRecent isRecent) {
+        entries.insert_or_assign(std::string{device}, entry);
+        if (entries.size() < sweepSize)
+            return;
+        std::erase_if(entries, [&](const auto& held) { return !isRecent(held.second); });
+        sweepSize = std::max(firstSweepSize, 2 * entries.size());
+    }
+};
+
 std::mutex stateLock; // guards what follows, for the life of the process
-std::map<std::string, Seconds, std::less<>> lastScanTime;
-std::map<std::string, PendingSignal, std::less<>> pendingDirection;
+DeviceTable<Seconds> lastScanTime;
+DeviceTable<PendingSignal> pendingDirection;
 std::set<int> directionSignals;
 
 constexpr int signalCount = 32;
@@ -60,19 +81,29 @@ int applicationValue(std::span<const std::uint32_t> info, int number) {
     return (entry & 0xFFU) == applicationSignalType && value != 0 ? static_cast<int>(value) : -1;
 }
 
+bool isRecentScan(Seconds scan, Seconds now) {
+    const int ignoreScan = dirSignalIgnoreScan();
+    return ignoreScan != 0 && scan + ignoreScan > now;
+}
+
+bool isYoungSignal(const PendingSignal& pending, Seconds now) {
+    return now - pending.time < hookSettings().dirSignalTimeouts;
+}
+
 // A rising direction signal either matches the device's pending one or becomes it. Called under `stateLock`.
 Direction matchDirection(std::string_view device, int number, Seconds now) {
-    auto pending = pendingDirection.find(device);
-    if (pending != pendingDirection.end() && now - pending->second.time < hookSettings().dirSignalTimeouts) {
+    auto pending = pendingDirection.entries.find(device);
+    if (pending != pendingDirection.entries.end() && isYoungSignal(pending->second, now)) {
         if (pending->second.number == number) {
             pending->second.time = now;
             return Direction::none;
         }
         const Direction direction = pending->second.number < number ? Direction::first : Direction::second;
-        pendingDirection.erase(pending);
+        pendingDirection.entries.erase(pending);
         return direction;
     }
-    pendingDirection.insert_or_assign(std::string{device}, PendingSignal{now, number});
+    pendingDirection.put(device, PendingSignal{now, number},
+                         [now](const PendingSignal& held) { return isYoungSignal(held, now); });
     return Direction::none;
 }
 
@@ -80,9 +111,8 @@ SignalSteps decide(std::string_view device, int newBits, int oldBits, std::span<
                    const std::set<int>& configuredSignals) {
     const std::lock_guard guard{stateLock};
     SignalSteps steps;
-    const int ignoreScan = dirSignalIgnoreScan();
-    if (const auto scan = lastScanTime.find(device); ignoreScan != 0 && scan != lastScanTime.end())
-        steps.hadRecentScan = scan->second + ignoreScan > now;
+    if (const auto scan = lastScanTime.entries.find(device); scan != lastScanTime.entries.end())
+        steps.hadRecentScan = isRecentScan(scan->second, now);
     if (directionSignals.empty())
         directionSignals = configuredSignals;
 
@@ -139,8 +169,9 @@ void handleSignalReport(std::string_view device, int newBits, int oldBits, std::
         return;
     const platform::Time now = platform::now();
     if (newBits == 0 && oldBits == 0) {
+        const Seconds scan = secondsOf(now);
         const std::lock_guard guard{stateLock};
-        lastScanTime.insert_or_assign(std::string{device}, secondsOf(now));
+        lastScanTime.put(device, scan, [scan](Seconds held) { return isRecentScan(held, scan); });
         return;
     }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -20,34 +21,14 @@ bool isKeptAsItIs(unsigned char byte) {
 }
 
 std::string escaped(std::string_view text) {
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isKeptAsItIs(byte))
-            out.push_back(c);
-        else
-            out.append({'%', digits[byte / 16], digits[byte % 16]});
-    }
-    return out;
+    return platform::percentEscaped(text, isKeptAsItIs);
 }
 
 std::optional<std::string> unescaped(std::string_view text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '%') {
-            if (!isKeptAsItIs(static_cast<unsigned char>(text[at])))
-                return std::nullopt;
-            out.push_back(text[at]);
-            continue;
-        }
-        const auto byte = at + 2 < text.size() ? platform::parseUnsigned(text.substr(at + 1, 2), 16) : std::nullopt;
-        if (!byte)
-            return std::nullopt;
-        out.push_back(static_cast<char>(*byte));
-        at += 2;
-    }
-    return out;
+    const auto isWritten = [](char c) { return c == '%' || isKeptAsItIs(static_cast<unsigned char>(c)); };
+    if (!std::ranges::all_of(text, isWritten))
+        return std::nullopt;
+    return platform::percentUnescaped(text);
 }
 
 template <class Number>

@@ -57,9 +57,10 @@ platform::Time GetTimeFromString(std::string_view text) {
 }
 
 std::uint32_t GetIp(std::string_view address) {
-    const std::string host{address.substr(0, address.find(':'))};
-    in_addr parsed{};
-    return ::inet_pton(AF_INET, host.c_str(), &parsed) == 1 ? ntohl(parsed.s_addr) : 0;
+    const auto ip = platform::parseIpv4(address.substr(0, address.find(':')));
+    if (!ip)
+        return 0;
+    return std::uint32_t{(*ip)[0]} << 24 | std::uint32_t{(*ip)[1]} << 16 | std::uint32_t{(*ip)[2]} << 8 | (*ip)[3];
 }
 
 std::vector<std::string> GetIpAddresses() {

@@ -5,6 +5,7 @@
 #include <ace/ACE.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <arpa/inet.h>
@@ -21,8 +22,8 @@ constexpr int maxDiscarded = 10'000;
 
 std::optional<ACE_INET_Addr> parseAddress(std::string_view text) {
     const auto fields = platform::split(text, ":");
-    in_addr ip{};
-    if (fields.size() != 2 || ::inet_pton(AF_INET, std::string{fields[0]}.c_str(), &ip) != 1)
+    const auto ip = fields.size() == 2 ? platform::parseIpv4(fields[0]) : std::nullopt;
+    if (!ip)
         return std::nullopt;
     const std::uint32_t port = platform::parseUnsigned(fields[1]).value_or(0);
     if (port == 0 || port > UINT16_MAX)
@@ -30,7 +31,7 @@ std::optional<ACE_INET_Addr> parseAddress(std::string_view text) {
 
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr = ip;
+    std::memcpy(&address.sin_addr, ip->data(), ip->size());
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     return ACE_INET_Addr{&address, sizeof address};
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <fcntl.h>
@@ -75,6 +76,19 @@ bool isOwnUser(int socket) {
     return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
+// A message goes whole into the socket's send buffer, whose default holds some 200 KB: the device list of a few
+// thousand controllers is longer. Asks for room where a message needs it, as far as the system allows.
+void makeRoomFor(int socket, std::size_t messageSize) {
+    constexpr std::size_t overhead = 1024;
+    int room = 0;
+    socklen_t size = sizeof room;
+    if (::getsockopt(socket, SOL_SOCKET, SO_SNDBUF, &room, &size) != 0 ||
+        messageSize + overhead <= static_cast<std::size_t>(room))
+        return;
+    const int wanted = static_cast<int>(std::min<std::size_t>(messageSize + overhead, INT_MAX));
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &wanted, sizeof wanted);
+}
+
 FileDescriptor seqpacketSocket() {
     return FileDescriptor{::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
 }
@@ -131,6 +145,7 @@ std::optional<std::size_t> PipeConnection::read(std::span<std::uint8_t> buffer, 
 }
 
 bool PipeConnection::write(std::span<const std::uint8_t> message, Milliseconds timeout, const ShouldStop& shouldStop) {
+    makeRoomFor(socket.get(), message.size());
     const Wait wait{timeout, shouldStop};
     for (;;) {
         if (!wait.until(socket.get(), POLLOUT))

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace platform {
@@ -16,7 +17,10 @@ int currentProcessId() {
 }
 
 int currentThreadId() {
-    return ::gettid();
+    // Asked for every line of the logs. Children are started by posix_spawn, so no copy of a thread outlives its
+    // process.
+    thread_local const int id = ::gettid();
+    return id;
 }
 
 std::vector<std::string> commandLineOf(int processId) {
@@ -46,6 +50,10 @@ bool isProcessRunning(int processId) {
 bool killProcess(int processId) {
     // To kill(), 0 and the negative numbers are whole groups of processes.
     return processId > 0 && ::kill(processId, SIGKILL) == 0;
+}
+
+void returnFreedMemory() {
+    ::malloc_trim(0);
 }
 
 } // namespace platform

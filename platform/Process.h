@@ -19,4 +19,7 @@ bool isProcessRunning(int processId);
 // Ends that one process without asking it, and does not wait.
 bool killProcess(int processId);
 
+// Gives the memory that the process has freed back to the system, where the allocator would keep it for reuse.
+void returnFreedMemory();
+
 } // namespace platform

@@ -139,4 +139,72 @@ std::optional<std::uint32_t> parseUnsigned(std::string_view text, int base) {
     return value;
 }
 
+std::optional<std::array<std::uint8_t, 4>> parseIpv4(std::string_view text) {
+    const auto fields = split(text, ".");
+    std::array<std::uint8_t, 4> address{};
+    if (fields.size() != address.size())
+        return std::nullopt;
+    for (std::size_t index = 0; index < address.size(); ++index) {
+        const auto number = fields[index].size() <= 3 ? parseUnsigned(fields[index]) : std::nullopt;
+        if (!number || *number > 255)
+            return std::nullopt;
+        address[index] = static_cast<std::uint8_t>(*number);
+    }
+    return address;
+}
+
+std::string percentEscaped(std::string_view text, bool (*keep)(unsigned char byte)) {
+    constexpr std::string_view digits = "0123456789ABCDEF";
+    std::string escaped;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keep(byte))
+            escaped += c;
+        else
+            escaped.append({'%', digits[byte >> 4], digits[byte & 0x0F]});
+    }
+    return escaped;
+}
+
+namespace {
+
+// The byte of a "%XX" at the front of the text.
+std::optional<char> escapedByte(std::string_view text) {
+    if (text.size() < 3 || text.front() != '%')
+        return std::nullopt;
+    const auto byte = parseUnsigned(text.substr(1, 2), 16);
+    if (!byte)
+        return std::nullopt;
+    return static_cast<char>(*byte);
+}
+
+} // namespace
+
+std::optional<std::string> percentUnescaped(std::string_view text) {
+    std::string plain;
+    while (!text.empty()) {
+        if (text.front() != '%') {
+            plain += text.front();
+            text.remove_prefix(1);
+            continue;
+        }
+        const auto byte = escapedByte(text);
+        if (!byte)
+            return std::nullopt;
+        plain += *byte;
+        text.remove_prefix(3);
+    }
+    return plain;
+}
+
+std::string percentUnescapedLeniently(std::string_view text) {
+    std::string plain;
+    while (!text.empty()) {
+        const auto byte = escapedByte(text);
+        plain += byte ? *byte : text.front();
+        text.remove_prefix(byte ? 3 : 1);
+    }
+    return plain;
+}
+
 } // namespace platform

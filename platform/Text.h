@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <optional>
@@ -45,6 +46,18 @@ std::int64_t leadingInteger(std::string_view text);
 
 // The value of a text that is digits of `base` and nothing else.
 std::optional<std::uint32_t> parseUnsigned(std::string_view text, int base = 10);
+
+// "a.b.c.d": four decimal numbers of at most three digits, each up to 255, and nothing else.
+std::optional<std::array<std::uint8_t, 4>> parseIpv4(std::string_view text);
+
+// Each byte for which `keep` is false becomes "%XX", in upper-case hexadecimal.
+std::string percentEscaped(std::string_view text, bool (*keep)(unsigned char byte));
+
+// Each "%XX" becomes its byte; nothing when a "%" lacks two hexadecimal digits.
+std::optional<std::string> percentUnescaped(std::string_view text);
+
+// Each "%XX" becomes its byte; a "%" without two hexadecimal digits stands for itself.
+std::string percentUnescapedLeniently(std::string_view text);
 
 constexpr bool isDigit(char c) {
     return c >= '0' && c <= '9';

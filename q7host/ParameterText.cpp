@@ -6,8 +6,6 @@
 #include <charconv>
 #include <chrono>
 
-#include <arpa/inet.h>
-
 namespace q7host {
 
 std::optional<std::uint64_t> decimalWithin(std::string_view text, std::uint64_t lowest, std::uint64_t highest) {
@@ -37,8 +35,7 @@ bool isTimeText(std::string_view text) {
 }
 
 bool isIpv4Text(std::string_view text) {
-    in_addr address{};
-    return ::inet_pton(AF_INET, std::string{text}.c_str(), &address) == 1;
+    return platform::parseIpv4(text).has_value();
 }
 
 bool isEndpointText(std::string_view text) {

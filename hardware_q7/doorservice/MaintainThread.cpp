@@ -6,6 +6,7 @@
 #include "hardware_q7/doorservice/utility/FunctionTrace.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
+#include "platform/Process.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,6 +47,9 @@ void BizHandler::MaintainThread() {
 void BizHandler::runMaintenanceCycle() {
     runUpdownExchange();
     reloadLists(listStore());
+    // A reload frees as much as it allocates, but in other places of the heap: without this the process would
+    // grow by a list's size from reload to reload until the allocator happens to reuse them.
+    platform::returnFreedMemory();
 
     const int listUpdateInterval = std::max(context.settings.listUpdateInterval, 1);
     const int every = checkInterval.get();

@@ -5,6 +5,7 @@
 #include "hardware_q7/protocol/OptionVocabulary.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Q7 {
@@ -23,12 +24,20 @@ std::string label(std::string_view key, int value) {
     return optionValueLabelText(key, value);
 }
 
+// The name is the controller's own bytes; a line break in it would start a line of the text.
+std::string shownName(std::string_view name) {
+    std::string shown{name};
+    std::ranges::replace_if(
+        shown, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }, ' ');
+    return shown;
+}
+
 std::string basicLine(const DeviceUIInfo& info) {
     const auto mark = ByteReader{macTextToBytes(info)}.u16be(DeviceConfigBlock::macSize - 2);
     return formatText(
         "基本信息=产品序号:%s,设备名称:%s,设备标志:%05d,固件版本:%s,物理地址:%s,设备组号:%d,设备序号:%d\n",
-        deviceSerialText(info).c_str(), info.name.c_str(), mark, hardwareVersionText(info).c_str(), info.mac.c_str(),
-        info.groupNo, info.deviceNo);
+        deviceSerialText(info).c_str(), shownName(info.name).c_str(), mark, hardwareVersionText(info).c_str(),
+        info.mac.c_str(), info.groupNo, info.deviceNo);
 }
 
 std::string networkLine(const DeviceUIInfo& info) {

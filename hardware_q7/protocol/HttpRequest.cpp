@@ -26,16 +26,8 @@ constexpr auto keywords = std::to_array<Keyword>({
 
 // "+" stays, and so does a "%" without two hex digits. "%00" ends the text.
 std::string percentDecoded(std::string_view text) {
-    std::string decoded;
-    while (!text.empty()) {
-        const bool isEscape = text.size() >= 3 && text.front() == '%';
-        const auto byte = isEscape ? platform::parseUnsigned(text.substr(1, 2), 16) : std::nullopt;
-        if (byte == 0U)
-            break;
-        decoded += byte ? static_cast<char>(*byte) : text.front();
-        text.remove_prefix(byte ? 3 : 1);
-    }
-    return decoded;
+    const std::string decoded = platform::percentUnescapedLeniently(text);
+    return std::string{platform::upToZero(std::string_view{decoded})};
 }
 
 ReportKind kindOfRecordType(int type) {

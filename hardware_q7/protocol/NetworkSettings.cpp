@@ -35,25 +35,11 @@ void writeEndpoint(ByteWriter& out, std::size_t addressAt, std::size_t portAt, c
 
 } // namespace
 
-std::optional<Ipv4> parseIpv4(std::string_view text) {
-    const auto fields = platform::split(text, ".");
-    if (fields.size() != 4)
-        return std::nullopt;
-    Ipv4 address{};
-    for (std::size_t index = 0; index < address.size(); ++index) {
-        const auto number = fields[index].size() <= 3 ? platform::parseUnsigned(fields[index]) : std::nullopt;
-        if (!number || *number > 255)
-            return std::nullopt;
-        address[index] = static_cast<std::uint8_t>(*number);
-    }
-    return address;
-}
-
 std::optional<Endpoint> parseEndpoint(std::string_view text) {
     const auto fields = platform::split(text, ":");
     if (fields.size() != 2)
         return std::nullopt;
-    const auto address = parseIpv4(fields[0]);
+    const auto address = platform::parseIpv4(fields[0]);
     const auto port = fields[1].size() <= 5 ? platform::parseUnsigned(fields[1]) : std::nullopt;
     if (!address || !port || *port > UINT16_MAX)
         return std::nullopt;
@@ -61,9 +47,9 @@ std::optional<Endpoint> parseEndpoint(std::string_view text) {
 }
 
 std::optional<NetworkSettings> networkSettingsOf(const host::IpDeviceInfo& device, bool isExtended) {
-    const auto ip = parseIpv4(device.ip);
-    const auto mask = parseIpv4(device.mask);
-    const auto gate = parseIpv4(device.gate);
+    const auto ip = platform::parseIpv4(device.ip);
+    const auto mask = platform::parseIpv4(device.mask);
+    const auto gate = platform::parseIpv4(device.gate);
     if (!ip || !mask || !gate)
         return std::nullopt;
 

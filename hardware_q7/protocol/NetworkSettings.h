@@ -3,6 +3,7 @@
 #include "hardware_q7/protocol/Bytes.h"
 #include "hardware_q7/protocol/DeviceConfigBlock.h"
 #include "host/DeviceRecords.h"
+#include "platform/Text.h"
 
 #include <array>
 #include <optional>
@@ -11,15 +12,14 @@
 // The network settings that the configuration command writes into a controller's block.
 namespace Q7 {
 
-using Ipv4 = std::array<std::uint8_t, DeviceConfigBlock::ipSize>;
+// As platform::parseIpv4 reads it.
+using Ipv4 = std::array<std::uint8_t, 4>;
+static_assert(DeviceConfigBlock::ipSize == std::tuple_size_v<Ipv4>);
 
 struct Endpoint {
     Ipv4 address;
     std::uint16_t port;
 };
-
-// "a.b.c.d": four decimal numbers up to 255 and nothing else.
-std::optional<Ipv4> parseIpv4(std::string_view text);
 
 // "a.b.c.d:port", with a port up to 65535; 0 is what a controller reports for a server that was never set.
 std::optional<Endpoint> parseEndpoint(std::string_view text);

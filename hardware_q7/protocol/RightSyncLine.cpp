@@ -147,14 +147,18 @@ bool isRightLineValue(std::string_view text) {
 }
 
 std::optional<std::string> rightAddLine(const RightLineValues& values) {
+    return rightLineWithValues(RightOperation::write, values);
+}
+
+std::optional<std::string> rightLineWithValues(RightOperation operation, const RightLineValues& values) {
     // An empty value would end the reading of the line there, and so lose its zone, readers and count.
     const auto fits = [](std::string_view value) { return !value.empty() && isRightLineValue(value); };
     if (!fits(values.card) || !fits(values.start) || !fits(values.end))
         return std::nullopt;
-    return platform::formatText("【序号=1;卡号=%s;生效时间=%s;失效时间=%s;时段=%u;读头=%llu;次数余额=%d;",
-                                values.card.c_str(), values.start.c_str(), values.end.c_str(),
-                                static_cast<unsigned>(values.zone), static_cast<unsigned long long>(values.readers),
-                                values.count) +
+    return platform::formatText("【序号=%d;卡号=%s;生效时间=%s;失效时间=%s;时段=%u;读头=%llu;次数余额=%d;",
+                                static_cast<int>(operation), values.card.c_str(), values.start.c_str(),
+                                values.end.c_str(), static_cast<unsigned>(values.zone),
+                                static_cast<unsigned long long>(values.readers), values.count) +
            std::string{fixedTail} +
            platform::formatText("类型=0;反潜回=%d;包裹=%d;欠费=%d;", values.antiback, values.parcel, values.arrears) +
            userFlags(values.userFlag1, values.userFlag2);

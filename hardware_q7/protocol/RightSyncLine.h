@@ -34,6 +34,8 @@ struct RightLineValues {
 // Each line ends with "\n". None when a text holds what would end its value or the line early, or when the card or a
 // time of an add line is empty.
 std::optional<std::string> rightAddLine(const RightLineValues& values);
+// An add line's form under another operation, for lists that give a removed card all its values.
+std::optional<std::string> rightLineWithValues(RightOperation operation, const RightLineValues& values);
 std::optional<std::string> rightDeleteLine(std::string_view card);
 std::string rightClearLine();
 

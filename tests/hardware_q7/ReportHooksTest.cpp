@@ -6,6 +6,7 @@
 #include "host/HostEvents.h"
 #include "platform/DbConnection.h"
 #include "platform/DbStatement.h"
+#include "tests/support/Heap.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
@@ -325,6 +326,32 @@ TEST_F(ReportHooks, TwoDirectionSignalsInTimeLogAPassUnlessACardWasJustRead) {
     EXPECT_THAT(lines, testing::StartsWith(
                            "2024-03-09 07:05:30 控制器a 信号1触发\r\n2024-03-09 07:05:31 控制器a 信号2触发\r\n"));
     EXPECT_EQ(test::countOf("\r\n", lines), 14);
+}
+
+// Device texts come from the network: a flood of new ones must not grow the hooks' memory for good.
+TEST_F(ReportHooks, DevicesAreRememberedOnlyForTheSecondsThatTheirReadsAndSignalsCount) {
+    if (!test::heapCanBeMeasured())
+        GTEST_SKIP() << "the heap cannot be measured here";
+    configure("dir-signals=1");
+    constexpr int devices = 3'000;
+    const auto readAndSignal = [&](int round) {
+        platform::setClock(test::saturdayMorning + std::chrono::minutes{round});
+        for (int index = 0; index < devices; ++index) {
+            const std::string device = std::to_string(round * devices + index);
+            swipe("1|1|" + device + "|0");
+            signal("1;0|" + device + "|x");
+        }
+        events.taken();
+    };
+    const auto heapInUse = [] { return static_cast<std::int64_t>(test::heapInUse()); };
+    swipe("1|1|warm-up|0");
+    const std::int64_t before = heapInUse();
+    readAndSignal(0);
+    const std::int64_t firstRound = heapInUse() - before;
+    readAndSignal(1);
+    readAndSignal(2);
+    const std::int64_t laterRounds = heapInUse() - before - firstRound;
+    EXPECT_LT(laterRounds, firstRound / 4) << "first round " << firstRound;
 }
 
 TEST_F(ReportHooks, HoldersOfIdNumbersAreStoredWithTheSetting) {

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
@@ -85,6 +87,31 @@ TEST(Ini, AWriteKeepsEveryOtherLine) {
     EXPECT_TRUE(writeIniValue("a.ini", "\xD5\x5D", "\xD5\x5B", "1")) << "second bytes that look like ] and [";
     EXPECT_EQ(readIni("a.ini")->find("\xD5\x5D", "\xD5\x5B"), "1");
     EXPECT_FALSE(writeIniValue("missing\\a.ini", "s", "k", "1"));
+}
+
+TEST(Ini, AnEntryAppendedToALargeFileLeavesTheFileInPlaceAndWithinOneSector) {
+    const test::TestSite site;
+    std::string content = "[other]\r\nx=1\r\n[s]\r\n";
+    for (int key = 0; content.size() < 5000; ++key)
+        content += "key" + std::to_string(key) + "=value\r\n";
+    content.resize(5115);
+    content += "\r\n"; // "new=1\r\n" would cross the sector boundary at 5120
+    site.write("a.ini", content);
+    const auto inode = [] {
+        struct stat status {};
+        EXPECT_EQ(::stat("a.ini", &status), 0);
+        return status.st_ino;
+    };
+    const auto before = inode();
+
+    EXPECT_TRUE(writeIniValue("a.ini", "s", "new", "1"));
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(site.read("a.ini"), content + "   new=1\r\n");
+    EXPECT_EQ(readIni("a.ini")->find("s", "new"), "1");
+
+    EXPECT_TRUE(writeIniValue("a.ini", "other", "y", "2")) << "not the last section: the file is replaced";
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(readIni("a.ini")->find("other", "y"), "2");
 }
 
 TEST(Ini, AWriteKeepsTheFilesPermissionsAndLinks) {

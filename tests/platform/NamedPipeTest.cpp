@@ -72,6 +72,18 @@ TEST(NamedPipe, MessagesArriveWholeAndOneAtATimeInBothDirections) {
     EXPECT_EQ(readFrom(client, 2048), (Message{'x', 'x', 'x'}));
 }
 
+// The device list of some thousands of controllers is one message, beyond the system's default room for one.
+TEST(NamedPipe, AMessageOfHundredsOfKilobytesArrivesWhole) {
+    const test::TestSite site;
+    auto server = PipeServer::create(".", "door");
+    ASSERT_TRUE(server);
+    auto [client, served] = connectTo(*server, ".", "door");
+
+    const Message large(400'000, 0x5A);
+    ASSERT_TRUE(served.write(large, 1s));
+    EXPECT_EQ(readFrom(client, 500'000), large);
+}
+
 TEST(NamedPipe, AMessageLongerThanTheBufferIsAFailedReadAndIsDropped) {
     const test::TestSite site;
     auto server = PipeServer::create(".", "door");

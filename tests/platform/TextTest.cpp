@@ -43,6 +43,46 @@ TEST(Text, TrimmingKeepsTheInside) {
     EXPECT_EQ(trimText(" \t\v\f\a\b"), "");
 }
 
+TEST(Text, PercentEscapesRoundTripEveryByte) {
+    std::string every;
+    for (int byte = 0; byte < 256; ++byte)
+        every += static_cast<char>(byte);
+    const auto keepLetters = [](unsigned char byte) { return byte >= 'a' && byte <= 'z'; };
+    const std::string escaped = percentEscaped(every, keepLetters);
+    EXPECT_EQ(escaped.substr(0, 9), "%00%01%02");
+    EXPECT_EQ(escaped.substr(escaped.size() - 6), "%FE%FF");
+    EXPECT_EQ(percentUnescaped(escaped), every);
+    EXPECT_EQ(percentUnescapedLeniently(escaped), every);
+}
+
+TEST(Text, ABrokenPercentEscapeFailsOrStandsForItself) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> strict;
+        const char* lenient;
+    };
+    for (const auto& [text, strict, lenient] : {
+             Case{"a%41%62", "aAb", "aAb"},
+             Case{"%", std::nullopt, "%"},
+             Case{"%4", std::nullopt, "%4"},
+             Case{"%4G%41", std::nullopt, "%4GA"},
+             Case{"%+1", std::nullopt, "%+1"},
+             Case{"100%%41", std::nullopt, "100%A"},
+         }) {
+        EXPECT_EQ(percentUnescaped(text), strict) << text;
+        EXPECT_EQ(percentUnescapedLeniently(text), lenient) << text;
+    }
+}
+
+TEST(Text, AnIpv4AddressIsFourDecimalNumbers) {
+    using Address = std::array<std::uint8_t, 4>;
+    EXPECT_EQ(parseIpv4("192.168.0.7"), (Address{192, 168, 0, 7}));
+    EXPECT_EQ(parseIpv4("010.001.000.255"), (Address{10, 1, 0, 255}));
+    for (const char* text :
+         {"", "1.2.3", "1.2.3.4.", "1.2.3.256", "1.2.3.0001", "1.2.3.+4", "1.2.3. 4", "1..3.4", "0x1.2.3.4"})
+        EXPECT_EQ(parseIpv4(text), std::nullopt) << text;
+}
+
 TEST(CodePage, WhatDoesNotConvertBecomesAQuestionMark) {
     EXPECT_EQ(gbkToUtf8("张\xFF三\xD5"), utf8(u8"张?三?"));
     EXPECT_EQ(utf8ToGbk(utf8(u8"张한三") + "\xE5\xBC"), "张?三?");

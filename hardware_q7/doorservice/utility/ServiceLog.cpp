@@ -8,6 +8,7 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace Q7 {
@@ -50,21 +51,29 @@ public:
     void write(const std::string& message) {
         const std::uint64_t sizeLimit = logSizeLimit();
         const std::lock_guard guard{logLock};
-        if (logFile && logFile->position() > sizeLimit)
+        if (logFile && fileSize > sizeLimit)
             restartFile();
 
         const std::string prefix =
             GetTimeString(platform::now(), "%m-%d %H:%M:%S ") + formatText("%5d ", platform::currentThreadId());
         if (logFile)
-            logFile->write(prefix + message.substr(0, maxMessageSize));
+            note(prefix + message.substr(0, maxMessageSize));
         platform::writeOutput(prefix + message);
     }
 
 private:
     void openFile() {
         logFile = platform::OutputFile::open(logFileName, platform::WriteMode::appendText);
-        if (logFile)
-            logFile->write(banner(logFileName));
+        if (!logFile)
+            return;
+        logFile->write(banner(logFileName));
+        fileSize = logFile->position();
+    }
+
+    // Counts what it writes, as a text file's CR LF line ends take room, so that no line costs a seek.
+    void note(const std::string& text) {
+        if (logFile->write(text))
+            fileSize += text.size() + static_cast<std::size_t>(std::ranges::count(text, '\n'));
     }
 
     void closeFile() {
@@ -82,6 +91,9 @@ private:
     std::mutex logLock; // guards everything below, and the order of lines on the console
     std::optional<platform::OutputFile> logFile;
     std::string logFileName;
+    // Its size when it was opened and what this process has written to it since, which is all that is written to
+    // it while the service runs.
+    std::uint64_t fileSize = 0;
 };
 
 ServiceLog& runLog() {

@@ -9,7 +9,8 @@ namespace {
 
 constexpr std::string_view schemeEnd = "//";
 
-bool isUnreserved(char c) {
+bool isUnreserved(unsigned char byte) {
+    const auto c = static_cast<char>(byte);
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || platform::isDigit(c) || c == '-' || c == '.' ||
            c == '_' || c == '~';
 }
@@ -58,17 +59,7 @@ std::string withoutUserInfo(std::string_view url) {
 }
 
 std::string percentEncoded(std::string_view value) {
-    constexpr std::string_view digits = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : value) {
-        if (isUnreserved(c)) {
-            encoded += c;
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            encoded.append({'%', digits[byte >> 4], digits[byte & 0x0F]});
-        }
-    }
-    return encoded;
+    return platform::percentEscaped(value, isUnreserved);
 }
 
 std::string FormTarget::url() const {

@@ -104,6 +104,14 @@ TEST(DeviceConfigText, ShowsEachSettingOfADecodedAnswerOnItsLine) {
     EXPECT_THAT(linesOf(formatDeviceConfig("运行中", configuredController())), testing::ElementsAreArray(expected));
 }
 
+TEST(DeviceConfigText, AControllersNameCannotStartALineOfItsOwn) {
+    DeviceUIInfo info = configuredController();
+    info.name = "A\r\n勾选选项=1;\x7F";
+    const auto lines = linesOf(formatDeviceConfig("运行中", info));
+    EXPECT_THAT(lines[1], testing::StartsWith("基本信息=产品序号:0000025600000042,设备名称:A  勾选选项=1; ,设备标志:"));
+    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.starts_with("勾选选项="); }), 1);
+}
+
 TEST(DeviceConfigText, AFreshRecordShowsAnUnknownServiceAnEmptyMacAndNoOptions) {
     const auto lines = linesOf(formatDeviceConfig("", DeviceUIInfo{}));
     ASSERT_EQ(lines.size(), 45U);

@@ -16,16 +16,6 @@ namespace {
 
 using platform::FileDescriptor;
 
-bool holdsAnyOf(std::string_view text, std::string_view characters) {
-    return platform::split(text, characters).size() > 1;
-}
-
-// What would read back as another entry, as none, or under another key.
-bool canBeWritten(std::string_view key, std::string_view value) {
-    return !key.empty() && platform::trimText(key) == key && !holdsAnyOf(key, "\r\n=") && !key.starts_with(';') &&
-           !key.starts_with('[') && !holdsAnyOf(value, "\r\n");
-}
-
 std::optional<std::string> readAll(const FileDescriptor& file) {
     std::string bytes;
     std::array<char, 65536> piece{};
@@ -41,8 +31,7 @@ std::optional<std::string> readAll(const FileDescriptor& file) {
 
 } // namespace
 
-StateFile::StateFile(std::string path, const std::string& section)
-    : path{std::move(path)}, section{platform::foldedName(section)}, sectionTitle{'[' + section + ']'} {
+StateFile::StateFile(std::string path, const std::string& section) : path{std::move(path)}, entries{section} {
     load();
 }
 
@@ -60,18 +49,18 @@ int StateFile::number(std::string_view key, int fallback) {
 }
 
 bool StateFile::set(std::string_view key, std::string_view value) {
-    if (!canBeWritten(key, value))
+    if (!platform::canBeIniEntry(key, value))
         return false;
     const FileDescriptor lock = platform::lockFolderOf(std::filesystem::weakly_canonical(platform::nativePath(path)));
     if (!lock.isOpen())
         return false;
     currentEntry(key);
-    switch (writeInPlace(plan(key, value))) {
-    case Outcome::done:
+    switch (writeInPlace(entries.plan(content, key, value))) {
+    case platform::InPlaceWrite::done:
         return true;
-    case Outcome::notInPlace:
+    case platform::InPlaceWrite::notInPlace:
         return replaceWhole(key, value);
-    case Outcome::failed:
+    case platform::InPlaceWrite::failed:
         break;
     }
     load();
@@ -85,14 +74,13 @@ const StateFile::Entry* StateFile::currentEntry(std::string_view key) {
     if ((exists ? std::optional{versionOf(status)} : std::nullopt) != known)
         load();
 
-    const std::string name = platform::foldedName(key);
-    auto found = entries.find(name);
-    if (found != entries.end() && !holdsAsKnown(found->second)) {
+    const Entry* found = entries.find(key);
+    if (found && !holdsAsKnown(*found)) {
         // Changed within the tick of the file's time, so that its version looks the same.
         load();
-        found = entries.find(name);
+        found = entries.find(key);
     }
-    return found == entries.end() ? nullptr : &found->second;
+    return found;
 }
 
 void StateFile::load() {
@@ -106,36 +94,12 @@ void StateFile::load() {
             known = versionOf(status);
         }
     }
-    lineBreak = content.find('\n') != std::string::npos && content.find('\r') == std::string::npos ? "\n" : "\r\n";
-    index(0);
-}
-
-// Indexes the lines from `from` on, which is 0 or the start of bytes just appended.
-void StateFile::index(std::size_t from) {
-    if (from == 0) {
-        entries.clear();
-        sectionEnd.reset();
-        isSectionLast = false;
-    }
-    bool isInSection = isSectionLast;
-    for (std::string_view text : platform::split(std::string_view{content}.substr(from), "\n")) {
-        text.remove_suffix(text.ends_with('\r') ? 1 : 0);
-        const platform::IniLine line = platform::parseIniLine(text);
-        if (line.kind == platform::IniLine::Kind::section)
-            isInSection = line.name == section;
-        if (!isInSection || line.kind == platform::IniLine::Kind::other)
-            continue;
-        const auto at = static_cast<std::size_t>(text.data() - content.data());
-        sectionEnd = at + text.size();
-        if (line.kind == platform::IniLine::Kind::entry)
-            entries.try_emplace(line.name, Entry{at, at + text.find('=') + 1, at + text.size()});
-    }
-    isSectionLast = isInSection;
+    entries.index(content);
 }
 
 // Whether the file still holds the entry's line, and its line break, where `content` has them.
 bool StateFile::holdsAsKnown(const Entry& entry) const {
-    const std::size_t end = std::min(entry.valueEnd + lineBreak.size(), content.size());
+    const std::size_t end = std::min(entry.valueEnd + entries.lineBreak().size(), content.size());
     std::string bytes(end - entry.lineAt, '\0');
     const FileDescriptor file{::open(platform::nativePath(path).c_str(), O_RDONLY | O_CLOEXEC)};
     return file.isOpen() &&
@@ -143,72 +107,32 @@ bool StateFile::holdsAsKnown(const Entry& entry) const {
            std::string_view{content}.substr(entry.lineAt, bytes.size()) == bytes;
 }
 
-// The change that the ini writer would make, but with a new entry at the end of a file whose last section is ours.
-StateFile::Edit StateFile::plan(std::string_view key, std::string_view value) const {
-    if (const auto found = entries.find(platform::foldedName(key)); found != entries.end())
-        return {found->second.valueAt, found->second.valueEnd - found->second.valueAt, std::string{value}};
-    const std::string entry = std::string{key} + '=' + std::string{value};
-    const std::string lineEnd = content.empty() || content.ends_with('\n') ? "" : lineBreak;
-    if (isSectionLast)
-        return {content.size(), 0, lineEnd + entry + lineBreak};
-    if (sectionEnd)
-        return {*sectionEnd, 0, lineBreak + entry};
-    return {content.size(), 0, lineEnd + sectionTitle + lineBreak + entry + lineBreak};
-}
-
-// Writes only the bytes that change, when they lie within one sector: a value in the room of the old one, or bytes
-// appended. Appended bytes that would cross a sector boundary are led by blanks up to it; they trail the last line or
-// lead the new one, and every reader trims them. A write torn at the boundary leaves the new entry whole or missing,
-// behind blanks or zeros. Zeros trail the last line's value, which still reads as before, or lead the new key, which
-// then matches no card.
-StateFile::Outcome StateFile::writeInPlace(Edit edit) {
-    const bool isAppend = edit.size == 0 && edit.at == content.size();
-    if (!known || (!isAppend && edit.text.size() > edit.size))
-        return Outcome::notInPlace;
-    edit.text.resize(std::max(edit.size, edit.text.size()), ' ');
-
-    std::size_t first = 0;
-    std::size_t end = edit.text.size();
-    if (isAppend && !platform::staysInOneSector(edit.at, end)) {
-        const std::size_t blanks = platform::sectorSize - edit.at % platform::sectorSize;
-        edit.text.insert(0, blanks, ' ');
-        first = blanks;
-        end = edit.text.size();
-    }
-    if (!isAppend) {
-        const std::string_view old = std::string_view{content}.substr(edit.at, edit.size);
-        while (first < end && old[first] == edit.text[first])
-            ++first;
-        while (end > first && old[end - 1] == edit.text[end - 1])
-            --end;
-        if (first == end)
-            return Outcome::done;
-    }
-    if (!platform::staysInOneSector(edit.at + first, end - first))
-        return Outcome::notInPlace;
-
-    const std::size_t from = isAppend ? 0 : first; // the blanks too
+// The file's own bytes, written in place where they may be; `content` and the index follow.
+platform::InPlaceWrite StateFile::writeInPlace(const platform::ByteEdit& edit) {
+    if (!known)
+        return platform::InPlaceWrite::notInPlace;
     const FileDescriptor file{::open(platform::nativePath(path).c_str(), O_WRONLY | O_CLOEXEC)};
-    const auto count = static_cast<ssize_t>(end - from);
-    if (!file.isOpen() ||
-        ::pwrite(file.get(), edit.text.data() + from, end - from, static_cast<off_t>(edit.at + from)) != count)
-        return Outcome::failed;
-    content.replace(edit.at, edit.size, edit.text);
-    if (isAppend)
-        index(edit.at);
+    if (!file.isOpen())
+        return platform::InPlaceWrite::failed;
+    const std::size_t oldSize = content.size();
+    const platform::InPlaceWrite outcome = platform::writeInPlace(file.get(), content, edit);
+    if (outcome != platform::InPlaceWrite::done)
+        return outcome;
+    if (content.size() != oldSize)
+        entries.index(content, oldSize);
 
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || std::cmp_not_equal(status.st_size, content.size()))
         load(); // another has written meanwhile
     else
         known = versionOf(status);
-    return Outcome::done;
+    return outcome;
 }
 
 // On the bytes as they are now, as the ini writer does it.
 bool StateFile::replaceWhole(std::string_view key, std::string_view value) {
     load();
-    const Edit edit = plan(key, value);
+    const platform::ByteEdit edit = entries.plan(content, key, value);
     std::string replaced = content;
     replaced.replace(edit.at, edit.size, edit.text);
     if (!platform::replaceFile(path, replaced)) {

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/IniSection.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include <sys/stat.h>
 
@@ -45,42 +46,21 @@ private:
         bool operator==(const Version&) const = default;
     };
 
-    // An entry's line, up to its line break, and its value's bytes behind the `=`.
-    struct Entry {
-        std::size_t lineAt;
-        std::size_t valueAt;
-        std::size_t valueEnd;
-    };
-
-    // `text` takes the place of `size` bytes from `at` on.
-    struct Edit {
-        std::size_t at;
-        std::size_t size;
-        std::string text;
-    };
-
-    enum class Outcome { done, notInPlace, failed };
+    using Entry = platform::IniSectionIndex::Entry;
 
     static Version versionOf(const struct stat& status);
 
     const Entry* currentEntry(std::string_view key);
     void load();
-    void index(std::size_t from);
     bool holdsAsKnown(const Entry& entry) const;
-    Edit plan(std::string_view key, std::string_view value) const;
-    Outcome writeInPlace(Edit edit);
+    platform::InPlaceWrite writeInPlace(const platform::ByteEdit& edit);
     bool replaceWhole(std::string_view key, std::string_view value);
 
     const std::string path;
-    const std::string section; // as foldedName gives it
-    const std::string sectionTitle;
 
     std::optional<Version> known; // of the file whose bytes `content` holds; none for a missing file
     std::string content;
-    std::unordered_map<std::string, Entry> entries; // by foldedName; of a key that stands twice, the first
-    std::string lineBreak = "\r\n";
-    std::optional<std::size_t> sectionEnd; // behind the section's last line that is no comment, before its line break
-    bool isSectionLast = false;            // whether the file's last section header names it
+    platform::IniSectionIndex entries; // of `content`
 };
 
 } // namespace Q7

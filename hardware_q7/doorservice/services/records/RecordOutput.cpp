@@ -75,7 +75,8 @@ void RecordOutput::add(const PassRecord& record) {
     if (options.repeatSeconds != 0 && !recentCards.admit(record.cardNo, secondsNow(), options.repeatSeconds))
         return;
     const SteadyTime now = options.steadyNow();
-    const bool mayWait = lastHandOver && *lastHandOver + maxWait > now && std::ssize(pending) < options.bufferSize;
+    const bool mayWait = lastHandOver && *lastHandOver + maxWait > now &&
+                         (std::ssize(pending) < options.bufferSize || gathersBehindBusyStore());
     pending.push_back(record);
     if (mayWait)
         return;
@@ -91,7 +92,8 @@ void RecordOutput::tick() {
         if (!isRunning)
             return;
         const SteadyTime now = options.steadyNow();
-        if (!pending.empty() && (!lastHandOver || *lastHandOver + maxWait <= now)) {
+        const bool isFull = options.bufferSize > 0 && std::ssize(pending) > options.bufferSize;
+        if (!pending.empty() && (!lastHandOver || *lastHandOver + maxWait <= now || (isFull && !isStoreBusy()))) {
             lastHandOver = now;
             handOver();
         }
@@ -115,6 +117,14 @@ void RecordOutput::tick() {
 RecordOutput::StoreCounts RecordOutput::storeCounts() const {
     const std::uint64_t started = storesStarted;
     return {started, storesEnded};
+}
+
+bool RecordOutput::isStoreBusy() const {
+    return storesStarted != storesEnded;
+}
+
+bool RecordOutput::gathersBehindBusyStore() const {
+    return options.bufferSize > 0 && pending.size() < maxGathered && isStoreBusy();
 }
 
 void RecordOutput::handOver() {

@@ -29,8 +29,15 @@ public:
     // A batch waits no longer than this for more records, whatever is done to the time of day meanwhile.
     static constexpr std::chrono::seconds maxWait{30};
 
+    // A full batch that finds the batch before it still on its way to the store gathers more records, up to so
+    // many, and goes with the next record once that one is done with, or at the next tick. So a store that is slower
+    // than the records come, as one that syncs the disk at every commit, stores them in fewer and larger
+    // transactions instead of falling further and further behind.
+    static constexpr std::size_t maxGathered = 1000;
+
     struct Options {
-        int bufferSize = 20;   // a batch is handed over when it would grow beyond; 0 hands over each record
+        int bufferSize = 20;   // a batch is handed over when it would grow beyond (but see maxGathered); 0 hands
+                               // over each record
         int repeatSeconds = 0; // a card seen again within so many seconds is not stored; 0 for no filter
         Store store{};         // none: nothing is stored
         std::shared_ptr<UnsentFolder> unsent{};      // none: a batch that fails is not kept
@@ -47,8 +54,8 @@ public:
 
     void add(const PassRecord& record);
 
-    // Call about once a second: hands over records that have waited their time, and queues the sending again of
-    // unsent batches.
+    // Call about once a second: hands over records that have waited their time, or a full batch once no other is on
+    // its way to the store, and queues the sending again of unsent batches.
     void tick();
 
     // The batches handed to the store so far, and those of them that are done with: stored, kept in the unsent
@@ -65,6 +72,10 @@ private:
     // Queues the pending records as one batch, or keeps them in the unsent folder when the queue refuses it. With
     // `lock` held.
     void handOver();
+
+    // Whether a batch is queued or being stored. With `lock` held, as the next also.
+    bool isStoreBusy() const;
+    bool gathersBehindBusyStore() const;
 
     // On a storing thread.
     void store(const Options& current, const RecordBatch& batch);

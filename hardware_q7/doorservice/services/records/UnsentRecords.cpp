@@ -40,33 +40,9 @@ void forEachNumber(Record& record, Use use) {
         use(*number);
 }
 
+// Control bytes, and the "%" that escapes them, become "%XX".
 std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || c == '%')
-            out += platform::formatText("%%%02X", byte);
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::optional<std::string> unescaped(std::string_view text) {
-    std::string out;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '%') {
-            out += text[at];
-            continue;
-        }
-        const auto byte =
-            at + 2 < text.size() ? platform::parseUnsigned(text.substr(at + 1, 2), 16) : std::optional<std::uint32_t>{};
-        if (!byte)
-            return std::nullopt;
-        out += static_cast<char>(*byte);
-        at += 2;
-    }
-    return out;
+    return platform::percentEscaped(text, [](unsigned char byte) { return byte >= 0x20 && byte != '%'; });
 }
 
 std::string encodeRecord(const PassRecord& record) {
@@ -99,7 +75,7 @@ std::optional<PassRecord> decodeRecord(std::string_view line) {
         number = static_cast<std::int32_t>(value.value_or(0));
     });
     forEachText(record, [&](std::string& text) {
-        const auto value = unescaped(fields[next++]);
+        const auto value = platform::percentUnescaped(fields[next++]);
         isWhole = isWhole && value;
         text = value.value_or("");
     });

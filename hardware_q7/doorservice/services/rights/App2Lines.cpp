@@ -10,12 +10,12 @@ namespace Q7 {
 namespace {
 
 // A removed card's line keeps the end of validity that controllers have long been given; an added right lasts.
+// Its card is a right line's value (cardNumbersOf).
 std::string app2Line(RightOperation operation, const std::string& card) {
     const char* const end = operation == RightOperation::write ? "2099-12-31 23:59:59" : "2020-01-01 00:00:00";
-    return platform::formatText("【序号=%d;卡号=%s;生效时间=2000-01-01 00:00:00;失效时间=%s;时段=0;读头=255;"
-                                "次数余额=65535;位置=未知;类型=0;反潜回=0;包裹=0;欠费=0;用户标志1=0;用户标志2=0;"
-                                "用户标志3=0;】\n",
-                                static_cast<int>(operation), card.c_str(), end);
+    const RightLineValues values{
+        .card = card, .start = "2000-01-01 00:00:00", .end = end, .readers = 255, .count = 65535};
+    return rightLineWithValues(operation, values).value_or("");
 }
 
 std::string linesFor(RightOperation operation, const std::set<std::string>& cards, const std::set<std::string>& but) {

@@ -19,34 +19,6 @@ bool standsAsItIs(std::string_view serial) {
     return std::ranges::none_of(serial, isSpecial) && platform::trimText(serial) == serial;
 }
 
-std::optional<int> hexValue(char c) {
-    if (platform::isDigit(c))
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return std::nullopt;
-}
-
-// A "%" without two hexadecimal digits behind it stands for itself.
-std::string percentDecoded(std::string_view text) {
-    std::string decoded;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] == '%' && at + 2 < text.size()) {
-            const auto high = hexValue(text[at + 1]);
-            const auto low = hexValue(text[at + 2]);
-            if (high && low) {
-                decoded += static_cast<char>(*high << 4 | *low);
-                at += 2;
-                continue;
-            }
-        }
-        decoded += text[at];
-    }
-    return decoded;
-}
-
 } // namespace
 
 std::string serialLine(std::string_view serial) {
@@ -58,7 +30,7 @@ std::string serialLine(std::string_view serial) {
 std::string serialOfLine(std::string_view line) {
     const std::string_view content = platform::trimText(line);
     if (content.starts_with(encodedMark))
-        return percentDecoded(content.substr(1));
+        return platform::percentUnescapedLeniently(content.substr(1));
     const std::string_view uncommented = platform::split(content, ";").front();
     return std::string{platform::trimText(platform::split(uncommented, "=").front())};
 }

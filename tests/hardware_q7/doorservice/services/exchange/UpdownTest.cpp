@@ -65,9 +65,10 @@ protected:
         closePool(-1);
     }
 
-    // Lines of [updown] beside the switch and the server, and further sections.
+    // Lines of [updown] beside the switch and the server, and further sections. The first of two lines of a key
+    // counts, so `updown` may give its own time-out.
     void configure(const std::string& updown, const std::string& more = "") const {
-        site.write("config.ini", "[updown]\nenabled=1\n" + server.settings() + "timeouts=2\n" + updown + more);
+        site.write("config.ini", "[updown]\nenabled=1\n" + updown + server.settings() + "timeouts=2\n" + more);
     }
 
     std::string updownValue(const char* key) const {
@@ -123,10 +124,6 @@ TEST_F(Updown, PagesOfPersonsAreAppendedToTheWhiteListAndTheIndexFollowsEachKept
 
 TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
     const std::string persons = person(8, "甲", "", "C8") + person(9, "乙", "", "C9");
-    // More than the 1 MiB that an answer may have, without its closing tag.
-    std::string tooLong = downloadAnswer(persons).substr(0, 300);
-    while (tooLong.size() <= 1U << 20U)
-        tooLong += persons;
     const struct {
         const char* what;
         ListReply reply;
@@ -145,7 +142,6 @@ TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
          {"<PALDOR><COMMAND>Download" + persons, ListReply::Ending::close},
          true,
          "message format error"},
-        {"too long", {tooLong}, false, "updown recv return 1048576\r\n"},
         {"no answer", {.silent = true}, false, "updown recv return -1"},
         {"no person", {downloadAnswer("")}, false, "updown recv return"},
         {"no person beyond the index", {downloadAnswer(person(5, "丙", "", "C5"))}, false, "updown recv return"},
@@ -164,6 +160,25 @@ TEST_F(Updown, APageThatIsNotKeptWholeLeavesTheIndexAndTheWhiteListAsTheyWere) {
         EXPECT_THAT(newLines, HasSubstr(logged)) << what;
         EXPECT_EQ(countOf("下载白名单失败", newLines), failed ? 1 : 0) << what;
     }
+}
+
+// Apart from the cases above, whose silent server makes every run wait for the time-out: a loaded machine needs
+// far more than their two seconds to send and take a whole mebibyte.
+TEST_F(Updown, AnAnswerBeyondItsLimitIsCutThereAndKeepsNoPerson) {
+    const std::string persons = person(8, "甲", "", "C8") + person(9, "乙", "", "C9");
+    // More than the 1 MiB that an answer may have, without its closing tag.
+    std::string tooLong = downloadAnswer(persons).substr(0, 300);
+    while (tooLong.size() <= 1U << 20U)
+        tooLong += persons;
+    configure("index=5\ntimeouts=60\n");
+    site.write(whiteList, "");
+    server.answer({tooLong});
+    runUpdownExchange();
+    EXPECT_EQ(site.read(whiteList), "");
+    EXPECT_EQ(updownValue("index"), "5");
+    EXPECT_EQ(server.requests().size(), 1U);
+    EXPECT_THAT(log(), HasSubstr("updown recv return 1048576\r\n"));
+    EXPECT_EQ(countOf("下载白名单失败", log()), 0);
 }
 
 TEST_F(Updown, TheIndexStaysWhenThePageCannotBePutOnTheDisk) {
@@ -397,7 +412,9 @@ TEST_P(Uploads, ARequestLongerThanAnyBufferArrivesWhole) {
     // Each remark escaped to 5,000 bytes: some 5 MB, more than the socket buffers of both ends hold, so the request
     // goes in several sends.
     constexpr int recordCount = 1000;
-    configureUpload("", recordCount);
+    // The server may still be reading megabytes of the request when the last send returns: on a loaded machine that
+    // takes longer than the two seconds of the other tests.
+    configureUpload("timeouts=30\n", recordCount);
     for (int first = 1; first <= recordCount; first += 100) {
         std::string rows;
         for (int second = first; second < first + 100; ++second)

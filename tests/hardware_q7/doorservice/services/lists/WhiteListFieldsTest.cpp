@@ -1,34 +1,16 @@
 #include "hardware_q7/doorservice/services/lists/WhiteListFields.h"
 
 #include "hardware_q7/doorservice/services/lists/ListFile.h"
+#include "tests/support/Heap.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
 
-#include <malloc.h>
-
-// Defined by the sanitizers' runtime, which replaces the C library's allocator: the bytes that the program has asked
-// for and not freed, without the allocator's own overhead.
-extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes();
-
 namespace Q7 {
 namespace {
 
-// Bytes in use on the heap, mapped blocks included.
-std::size_t heapInUse() {
-    if (__sanitizer_get_current_allocated_bytes != nullptr)
-        return __sanitizer_get_current_allocated_bytes();
-    const struct mallinfo2 info = ::mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-// Whether `heapInUse` sees allocations.
-bool heapCanBeMeasured() {
-    const std::size_t before = heapInUse();
-    const auto block = std::make_unique<char[]>(8 << 20);
-    block[0] = 1;
-    return heapInUse() - before >= (8 << 20);
-}
+using test::heapCanBeMeasured;
+using test::heapInUse;
 
 TEST(WhiteListFields, AHundredThousandEntriesWithNameAndUserIdStayWellWithinTheirBudget) {
     if (!heapCanBeMeasured())

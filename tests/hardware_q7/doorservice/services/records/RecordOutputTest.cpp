@@ -142,9 +142,31 @@ TEST_F(RecordOutputTest, TheFirstRecordGoesAtOnceAndThenABatchWhenTheBufferIsFul
     for (int second = 0; second < 6; ++second) {
         at(second);
         add(std::to_string(second));
+        runJobs();
     }
-    runJobs();
     EXPECT_THAT(store.batches, ElementsAre("0 ", "1 2 3 4 "));
+}
+
+TEST_F(RecordOutputTest, AFullBatchGathersMoreWhileTheOneBeforeIsStillOnItsWay) {
+    begin(3);
+    for (const char* card : {"a", "b", "c", "d", "e", "f"})
+        add(card);
+    output.tick(); // "a" is still on its way
+    runJobs();
+    EXPECT_THAT(store.batches, ElementsAre("a "));
+    output.tick(); // and now it is stored
+    runJobs();
+    EXPECT_THAT(store.batches, ElementsAre("a ", "b c d e f "));
+
+    // Up to a limit.
+    for (const char* card : {"g", "g", "g", "g"})
+        add(card);
+    for (std::size_t count = 0; count <= RecordOutput::maxGathered; ++count)
+        add("h");
+    runJobs();
+    ASSERT_EQ(store.batches.size(), 4U);
+    EXPECT_EQ(store.batches[2], "g g g g ");
+    EXPECT_EQ(store.batches[3].size(), 2 * (RecordOutput::maxGathered + 1));
 }
 
 TEST_F(RecordOutputTest, ABufferSizeOfZeroHandsOverEachRecord) {
@@ -285,10 +307,11 @@ TEST_F(RecordOutputTest, ARefusedRecordThatItsFileCannotTakeStaysWithTheUnsentOn
     std::filesystem::create_directories("data/unsent/refused.txt");
     begin(2);
     add("first");
+    runJobs();
     add("a");
     add("bad");
     add("c");
-    store.fates = {RecordFate::stored, RecordFate::stored, RecordFate::refused, RecordFate::retry};
+    store.fates = {RecordFate::stored, RecordFate::refused, RecordFate::retry};
     runJobs();
     const auto kept = decodeRecords(site.read("data/unsent/unsent-00000001.txt"));
     ASSERT_TRUE(kept);
