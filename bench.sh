@@ -18,7 +18,7 @@ quietly() {
     }
 }
 
-install_missing "${build_packages[@]}" libsqliteodbc sqlite3
+install_missing "${build_packages[@]}" "${run_packages[@]}"
 echo "Building into build/ and build-bench/" >&2
 quietly cmake -S "$root" --preset release
 quietly cmake --build "$root/build"

@@ -13,7 +13,7 @@ quietly() {
     }
 }
 
-install_missing "${build_packages[@]}"
+install_missing "${build_packages[@]}" "${run_packages[@]}"
 if [[ ! -f $root/build/build.ninja ]]; then
     echo "Building into $root/build" >&2
     quietly cmake -S "$root" --preset release

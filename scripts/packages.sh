@@ -2,7 +2,9 @@
 # The Debian packages that the project needs, and their installation. Sourced by run.sh and test.sh.
 
 build_packages=(g++ cmake ninja-build libace-dev libcli11-dev libcurl4-openssl-dev libssl-dev unixodbc-dev libstb-dev)
-test_packages=(clang-format libgtest-dev libgmock-dev libsqliteodbc odbc-postgresql postgresql sqlite3)
+# What the sample site stores its records with, and what reads them back.
+run_packages=(libsqliteodbc sqlite3)
+test_packages=(clang-format clang-tidy libgtest-dev libgmock-dev odbc-postgresql postgresql)
 
 # Installs those of the named packages that are missing. Leaves standard output alone.
 install_missing() {
@@ -13,7 +15,13 @@ install_missing() {
     done
     ((${#missing[@]})) || return 0
 
-    ((EUID == 0)) || as_root=(sudo)
+    if ((EUID != 0)); then
+        command -v sudo > /dev/null || {
+            echo "Missing packages: ${missing[*]}. As root: apt-get install ${missing[*]}" >&2
+            return 1
+        }
+        as_root=(sudo)
+    fi
     echo "Installing ${missing[*]}" >&2
     "${as_root[@]}" apt-get update -qq >&2
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
