@@ -183,7 +183,7 @@ int CDoorQ7::prepareBatch(const std::string& serial, const std::string& address,
 int CDoorQ7::placeRight(const ExchangeMaps& maps, const std::string& serial) {
     RightStoreImage* const image = preparedImageOf(serial);
     const auto given = maps.blocks.find("r");
-    if (!image || given == maps.blocks.end() || given->second.size() < DeviceRightRecord::size)
+    if (image == nullptr || given == maps.blocks.end() || given->second.size() < DeviceRightRecord::size)
         return -1;
     const DeviceRightRecord right{given->second};
     const Placement placed = image->appendRight(right);

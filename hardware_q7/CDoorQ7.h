@@ -154,8 +154,8 @@ private:
     bool waitForRightJobs(const std::string& board);
     // The image is laid out for slots of `recordSize` bytes, in the record form of `rightMode` where the run
     // information does not give one.
-    int prepareBatch(const std::string& serial, const std::string& address, int rightMode, unsigned recordSize);
-    int placeRight(const ExchangeMaps& maps, const std::string& serial);
+    static int prepareBatch(const std::string& serial, const std::string& address, int rightMode, unsigned recordSize);
+    static int placeRight(const ExchangeMaps& maps, const std::string& serial);
 
     // Sends and then lets `receive` take the answers, all under the communicator's lock. The result of `receive`,
     // unless the request could not be sent.

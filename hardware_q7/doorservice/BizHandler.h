@@ -59,7 +59,7 @@ private:
 
     // The pipe proxy: PipeProxy.cpp
     // Serves the pipe until `serviceRunning` is cleared; a pipe that cannot be made is logged and served by nobody.
-    void ProxyThread();
+    static void ProxyThread();
     void endProxy();
 
     std::thread proxy; // as `maintainer`, and ended before it; runs ProxyThread
@@ -67,7 +67,7 @@ private:
     // The local ID-card reader: ClientThread.cpp
     // Reads cards while `[port] fix` of the service configuration is set, until `serviceRunning` is cleared.
     void ClientThread();
-    void readAndVerify(); // one pass of the reader's loop
+    void readAndVerify() const; // one pass of the reader's loop
     void endClient();
 
     std::thread client; // with `[port] service-enabled` set, as `maintainer`, and ended after it; runs ClientThread

@@ -43,7 +43,7 @@ void BizHandler::ClientThread() {
     }
 }
 
-void BizHandler::readAndVerify() {
+void BizHandler::readAndVerify() const {
     std::string text;
     host::PERSONINFOA person{};
     if (readLocalIdCard(photoTarget, text, person) != 0) {

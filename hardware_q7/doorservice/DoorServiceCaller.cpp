@@ -80,7 +80,7 @@ int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
             }
         }
         try {
-            proxy = std::thread{&BizHandler::ProxyThread, this};
+            proxy = std::thread{&BizHandler::ProxyThread};
         } catch (const std::system_error& error) {
             serviceLog("failed to start BizHandler::ProxyThread: %s\n", error.what());
         }

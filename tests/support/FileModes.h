@@ -24,7 +24,7 @@ private:
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
         ASSERT_EQ(::syscall(SYS_capget, &header, data.data()), 0);
-        for (const unsigned capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        for (const unsigned capability : {unsigned{CAP_DAC_OVERRIDE}, unsigned{CAP_DAC_READ_SEARCH}}) {
             const std::uint32_t bit = 1U << (capability % 32);
             std::uint32_t& effective = data[capability / 32].effective;
             effective = on ? effective | (data[capability / 32].permitted & bit) : effective & ~bit;

@@ -54,8 +54,9 @@ void failSyncsOfFile(const std::filesystem::path& file) {
 
 } // namespace test
 
-// Takes the place of the C library's for the whole program, the libraries that it loads included.
-extern "C" int fsync(int descriptor) {
+// Takes the place of the C library's for the whole program, the libraries that it loads included. The C library's
+// declaration names its parameter with a name reserved to it.
+extern "C" int fsync(int descriptor) { // NOLINT(readability-inconsistent-declaration-parameter-name)
     struct stat status {};
     if (::fstat(descriptor, &status) == 0) {
         test::Syncs& all = test::syncs();

@@ -169,6 +169,41 @@ DbConnection* onHang(Pools& all, std::unique_lock<std::mutex>& lock, int index) 
     return nullptr;
 }
 
+// Logs on outside the lock, which it holds again on return. Nothing when the log-on fails or the pool was closed
+// meanwhile.
+DbConnection* connectAnother(Pools& all, std::unique_lock<std::mutex>& lock, const std::shared_ptr<Pool>& pool,
+                             int index, const char* file, int line) {
+    ++pool->making;
+    const std::string connectString = pool->connectString;
+    lock.unlock();
+    std::unique_ptr<DbConnection> made;
+    try {
+        made = std::make_unique<DbConnection>(connectString, poolOptions(index));
+    } catch (const platform::odbc::DatabaseError& error) {
+        logDatabaseError(error, __FILE__, __LINE__);
+    }
+    lock.lock();
+    --pool->making;
+    if (!made) {
+        // A pool that never logged on keeps nothing that the next call should not read afresh.
+        if (const auto found = all.open.find(index);
+            found != all.open.end() && found->second == pool && pool->connections.empty() && pool->making == 0)
+            all.open.erase(found);
+        forgetIfDone(all, pool);
+        all.returned.notify_all();
+        return nullptr;
+    }
+    if (pool->closed) {
+        forgetIfDone(all, pool);
+        lock.unlock(); // a log-off can take its time
+        made.reset();
+        lock.lock();
+        return nullptr;
+    }
+    pool->connections.emplace_back().connection = std::move(made);
+    return take(pool->connections.back(), file, line).connection.get();
+}
+
 } // namespace
 
 DbConnection* getConnection(int index, const char* file, int line) {
@@ -190,35 +225,8 @@ DbConnection* getConnection(int index, const char* file, int line) {
         if (Pooled* pooled = freeConnection(*pool))
             return take(*pooled, file, line).connection.get();
 
-        if (pool->size > 0 && static_cast<int>(pool->connections.size()) + pool->making < pool->size) {
-            ++pool->making;
-            const std::string connectString = pool->connectString;
-            lock.unlock();
-            std::unique_ptr<DbConnection> made;
-            try {
-                made = std::make_unique<DbConnection>(connectString, poolOptions(index));
-            } catch (const platform::odbc::DatabaseError& error) {
-                logDatabaseError(error, __FILE__, __LINE__);
-            }
-            lock.lock();
-            --pool->making;
-            if (!made) {
-                // A pool that never logged on keeps nothing that the next call should not read afresh.
-                if (const auto found = all.open.find(index);
-                    found != all.open.end() && found->second == pool && pool->connections.empty() && pool->making == 0)
-                    all.open.erase(found);
-                forgetIfDone(all, pool);
-                all.returned.notify_all();
-                return nullptr;
-            }
-            if (pool->closed) {
-                forgetIfDone(all, pool);
-                lock.unlock();
-                return nullptr;
-            }
-            pool->connections.emplace_back().connection = std::move(made);
-            return take(pool->connections.back(), file, line).connection.get();
-        }
+        if (static_cast<int>(pool->connections.size()) + pool->making < pool->size)
+            return connectAnother(all, lock, pool, index, file, line);
 
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)
@@ -284,12 +292,9 @@ void releaseConnection(DbConnection* connection, bool commit, int index) {
         std::rethrow_exception(failure);
 }
 
-void closePool(int index) {
-    if (index == -1) {
-        for (int each = 0; each <= 9; ++each)
-            closePool(each);
-        return;
-    }
+namespace {
+
+void closeOnePool(int index) {
     Pools& all = pools();
     std::list<Pooled> freed;
     {
@@ -307,6 +312,17 @@ void closePool(int index) {
             all.returned.wait_for(lock, stopCheck);
         freed = retire(all, index);
     }
+}
+
+} // namespace
+
+void closePool(int index) {
+    if (index != -1) {
+        closeOnePool(index);
+        return;
+    }
+    for (int each = 0; each <= 9; ++each)
+        closeOnePool(each);
 }
 
 } // namespace Q7

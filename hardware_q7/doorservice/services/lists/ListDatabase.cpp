@@ -18,7 +18,7 @@ namespace {
 using platform::odbc::Statement;
 
 // The columns after the key, in the order of the query, and the fields that they fill.
-constexpr ListField columnFields[] = {ListField::verdictNote, ListField::extra15, ListField::extra9, ListField::userId};
+constexpr std::array columnFields{ListField::verdictNote, ListField::extra15, ListField::extra9, ListField::userId};
 
 void readRows(Statement& query, ListSet& set, const NumberConversion* conversion) {
     while (query.fetch()) {

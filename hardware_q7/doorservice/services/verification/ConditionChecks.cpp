@@ -26,7 +26,8 @@ const ReadOnce<int> idEffect2{IniFile::service, "common", "id-effect2", 0};
 const ReadOnce<int> idExpire2{IniFile::service, "common", "id-expire2", 86400};
 
 constexpr std::int64_t secondsOfDay = 86400;
-constexpr std::int64_t chinaOffset = 8 * 3600; // the windows are the site's hours, wherever the computer stands
+constexpr std::int64_t chinaOffset =
+    std::int64_t{8} * 3600; // the windows are the site's hours, wherever the computer stands
 
 constexpr std::string_view peopleInside = "0";
 constexpr std::string_view letInByHand = "2";
