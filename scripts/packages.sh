@@ -3,6 +3,7 @@
 
 build_packages=(g++ cmake ninja-build libace-dev libcli11-dev libcurl4-openssl-dev libssl-dev unixodbc-dev libstb-dev)
 test_packages=(clang-format libgtest-dev libgmock-dev libsqliteodbc odbc-postgresql postgresql sqlite3)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 # Installs those of the named packages that are missing. Leaves standard output alone.
 install_missing() {
