@@ -33,7 +33,7 @@ struct Service {
         service.context.defaultHandlerEnabled = true;
         service.context.messageHook = Q7::RptMsgHandler_SyncMsgHandler;
         service.context.asyncRecordHook = Q7::askHostVerification;
-        Q7::startRecordOutput(service.context.settings, [](Q7::RecordOutput::Job job) {
+        Q7::startRecordOutput(service.context.settings, [](const Q7::RecordOutput::Job& job) {
             job();
             return true;
         });
