@@ -8,7 +8,7 @@ source scripts/packages.sh
 
 install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
 
-find hardware_q7 host platform q7host tests \( -name '*.h' -o -name '*.cpp' \) \
+find hardware_q7 host platform q7host tests fuzz bench \( -name '*.h' -o -name '*.cpp' \) \
     -exec clang-format --dry-run --Werror {} +
 
 # g++ 12's sanitizers cannot start where the kernel spreads addresses widely; not every container allows the remedy.

@@ -7,7 +7,10 @@ include_directories(${PROJECT_SOURCE_DIR})
 add_compile_definitions(_GLIBCXX_ASSERTIONS)
 add_compile_options(-Wall -Wextra -Wpedantic -Wconversion -Wformat-security -Wnon-virtual-dtor -Wold-style-cast
                     -Woverloaded-virtual -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
-add_link_options(LINKER:--no-undefined)
+# clang links its sanitizer runtimes into programs only, so a shared library of a fuzzing build keeps their symbols open.
+if(NOT Q7_FUZZ)
+  add_link_options(LINKER:--no-undefined)
+endif()
 
 if(Q7_GCC_OPTIONS)
   add_compile_options(
@@ -21,4 +24,9 @@ endif()
 if(Q7_SANITIZERS)
   add_compile_options(-fsanitize=${Q7_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${Q7_SANITIZERS})
+endif()
+
+if(Q7_FUZZ)
+  # Coverage for the fuzzer in everything of ours; only the targets link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

@@ -5,6 +5,7 @@ build_packages=(g++ cmake ninja-build libace-dev libcli11-dev libcurl4-openssl-d
 # What the sample site stores its records with, and what reads them back.
 run_packages=(libsqliteodbc sqlite3)
 test_packages=(clang-format clang-tidy libgtest-dev libgmock-dev odbc-postgresql postgresql)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 # Installs those of the named packages that are missing. Leaves standard output alone.
 install_missing() {

@@ -225,6 +225,8 @@ void logRegistry() {
     serviceLog("%s", text.str().c_str());
 }
 
+} // namespace
+
 void serveClient(CNamedPipe& pipe, bool isDebug) {
     serviceLog("-------------------------管道服务--------------------------\n");
     serviceLog("通信管道：调用开始=%d\n", 1);
@@ -235,8 +237,6 @@ void serveClient(CNamedPipe& pipe, bool isDebug) {
     pipe.disconnect(); // the client sees the end
     request.logEnd();
 }
-
-} // namespace
 
 PipeRequestKind pipeRequestKind(const PipeRequestHeader& header, std::size_t payloadSize) {
     if (header.target == "0" || header.selector == "0")

@@ -9,8 +9,14 @@
 
 // The pipe proxy lets other programs of this computer reach the controllers through the service's connections.
 // A client connects, writes one request and reads messages until one is "xxx" or the proxy ends the connection.
-// BizHandler::ProxyThread serves one client at a time; what follows decides for it and is pure.
+// BizHandler::ProxyThread serves one client at a time; what follows `serveClient` decides for it and is pure.
 namespace Q7 {
+
+class CNamedPipe;
+
+// Serves the client that `pipe` has taken last: reads its request, carries it out, writes what comes back and the
+// end message, and lets the client go.
+void serveClient(CNamedPipe& pipe, bool isDebug);
 
 enum class PipeRequestKind {
     directForward,   // the payload goes to `target` as it is, and nothing is collected

@@ -24,22 +24,24 @@ int downloadUserInfo(std::vector<UserInfo>& users, std::string& errorText) {
         return 0;
 
     const std::optional<UpdownAnswer> answer = updownExchange(downloadRequest(index, pageSize.get()), *connection);
-    if (!answer)
-        return 0;
-    if (!holdsMarker(answer->text, "DownloadUserInfoResponse")) {
+    return answer ? readDownloadAnswer(*answer, index, users, errorText) : 0;
+}
+
+int readDownloadAnswer(const UpdownAnswer& answer, int index, std::vector<UserInfo>& users, std::string& errorText) {
+    if (!holdsMarker(answer.text, "DownloadUserInfoResponse")) {
         serviceLog("message format error\n");
         return -1;
     }
-    const AnswerHead head = readAnswerHead(answer->text);
-    if (head.errorCode != 0 && (answer->isWhole || holdsElement(answer->text, "ERRORCODE"))) {
+    const AnswerHead head = readAnswerHead(answer.text);
+    if (head.errorCode != 0 && (answer.isWhole || holdsElement(answer.text, "ERRORCODE"))) {
         errorText = head.errorMessage;
         return -1;
     }
     // A page that broke off may lack persons that sort before its last one, and the index would pass them by.
-    if (!answer->isWhole)
+    if (!answer.isWhole)
         return 0;
 
-    const std::vector<UserInfo> page = readUsers(answer->text);
+    const std::vector<UserInfo> page = readUsers(answer.text);
     if (page.empty())
         return 0;
     const std::int32_t largestId = std::ranges::max(page, {}, &UserInfo::userId).userId;

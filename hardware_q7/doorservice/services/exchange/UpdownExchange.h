@@ -35,6 +35,9 @@ std::optional<UpdownAnswer> updownExchange(const std::string& request, const Upd
 // has kept the page.
 int downloadUserInfo(std::vector<UserInfo>& users, std::string& errorText);
 
+// What downloadUserInfo makes of the answer to its request for the page after `index`, with the same results.
+int readDownloadAnswer(const UpdownAnswer& answer, int index, std::vector<UserInfo>& users, std::string& errorText);
+
 // Sends the records stored since `[updown] last-upload-log`, in batches of `[db] upload-per-count` (at least 1),
 // and moves that time on after each accepted batch, yet never to or past the time of a loaded record that is not
 // accepted yet. Sends nothing while records wait to be sent to the record database again, or when a batch of records

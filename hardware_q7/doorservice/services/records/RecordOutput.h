@@ -87,6 +87,7 @@ private:
 
     // Ends the count of a batch when the last copy of its job goes.
     struct StoreEnd {
+        explicit StoreEnd(std::atomic<std::uint64_t>& ended) : ended{ended} {}
         std::atomic<std::uint64_t>& ended;
         ~StoreEnd() { ++ended; }
     };
