@@ -18,9 +18,12 @@
 #include <set>
 
 #include <arpa/inet.h>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 // The faults that a site meets, against the real program: a database that goes away, a kill, folders that cannot
 // be written, an online server that never answers, and a stop under load.
@@ -629,6 +632,51 @@ TEST_F(Faults, AnOnlineServerThatNeverAnswersDelaysEachSwipeByItsTimeOutAloneAnd
     EXPECT_LT(stop(), 3s) << "a stop cuts the wait for the server";
     for (auto& wait : waits)
         EXPECT_LT(wait.get(), 4s) << "each swipe is acknowledged before the end";
+}
+
+// Starts the program on a thread of its own that has given up overriding modes, so that they hold for the program
+// even when the tests run as root. Without the right to give them up (not root), they hold already.
+void startWithModesThatHold(std::optional<ChildProcess>& child, const std::vector<std::string>& words) {
+    std::thread{[&] {
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            ::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+        child.emplace(words, ChildProcess::Options{"/", std::nullopt});
+    }}.join();
+}
+
+TEST_F(Faults, FoldersThatCannotBeWrittenAreLoggedAndTheDoorsStillOpen) {
+    site.write(utf8(u8"白名单.txt"), "CARD0001\r\n");
+    site.write("config.ini", port.serviceSettings() +
+                                 "[common]\nserver-verify=3\nserver-open=3\nsave-type=0\nsave-asyn-rec=1\n"
+                                 "[data]\nformat=txt\ndatadir=rec\\\n[tts]\nenabled=0\n");
+    const std::vector<std::filesystem::path> folders{"log", "data", "rec", "stat"};
+    for (const auto& folder : folders) {
+        std::filesystem::create_directory(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    startWithModesThatHold(server, serveCommand());
+    awaitStart();
+
+    const Controller controller{port.number()};
+    controller.send(swipe("CARD0001", 1));
+    EXPECT_TRUE(controller.await(0x10)) << "the door opens";
+    const auto ack = controller.await(0x4A);
+    EXPECT_TRUE(ack && littleEndianWord(*ack, 32) == 1U);
+    controller.send(cardRecord("123", 123));
+    EXPECT_FALSE(controller.await(0x44, 1s)) << "confirmed only once the host has kept it";
+    EXPECT_TRUE(controller.isServed());
+    EXPECT_THAT(server->outputSoFar(), HasSubstr(utf8(u8"错误：打开运行日志文件失败，文件名=.\\log\\运行日志.txt")));
+
+    for (const auto& folder : folders)
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(test::eventually([&] { return controller.isServed() && !site.runLog().empty(); }))
+        << "the log is opened again";
+    controller.send(cardRecord("124", 124));
+    EXPECT_TRUE(controller.await(0x44)) << "kept and confirmed once the folder can be written";
+    controller.send(swipe("CARD0001", 2));
+    EXPECT_TRUE(controller.await(0x4A));
+    EXPECT_TRUE(test::eventually([&] { return logCount("条码及卡号=124") >= 1; }));
+    stop();
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "platform/Process.h"
 #include "platform/Text.h"
 
+#include <chrono>
 #include <mutex>
+#include <utility>
 
 namespace Q7 {
 namespace {
@@ -38,6 +40,7 @@ public:
         const std::lock_guard guard{logLock};
         closeFile();
         logFileName = name;
+        isWanted = true;
         openFile();
         return logFile ? 0 : -1;
     }
@@ -45,6 +48,7 @@ public:
     void close() {
         const std::lock_guard guard{logLock};
         closeFile();
+        isWanted = false;
     }
 
     void write(const std::string& message) {
@@ -52,6 +56,8 @@ public:
         const std::lock_guard guard{logLock};
         if (logFile && logFile->position() > sizeLimit)
             restartFile();
+        else if (!logFile && isWanted && std::chrono::steady_clock::now() >= nextAttempt)
+            openFile();
 
         const std::string prefix =
             GetTimeString(platform::now(), "%m-%d %H:%M:%S ") + formatText("%5d ", platform::currentThreadId());
@@ -61,10 +67,19 @@ public:
     }
 
 private:
+    // A file that cannot be opened, say in a folder that cannot be written, is said so once on the console and
+    // tried again with the lines that come some seconds later, so that the log goes on once the folder is mended.
     void openFile() {
+        constexpr std::chrono::seconds retryDelay{5};
         logFile = platform::OutputFile::open(logFileName, platform::WriteMode::appendText);
-        if (logFile)
+        if (logFile) {
             logFile->write(banner(logFileName));
+            isFailureShown = false;
+            return;
+        }
+        nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+        if (!std::exchange(isFailureShown, true))
+            platform::writeOutput("错误：打开运行日志文件失败，文件名=" + logFileName + "，稍后再试\n");
     }
 
     void closeFile() {
@@ -82,6 +97,9 @@ private:
     std::mutex logLock; // guards everything below, and the order of lines on the console
     std::optional<platform::OutputFile> logFile;
     std::string logFileName;
+    bool isWanted = false; // from an open to a close
+    bool isFailureShown = false;
+    std::chrono::steady_clock::time_point nextAttempt{};
 };
 
 ServiceLog& runLog() {
