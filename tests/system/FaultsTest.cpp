@@ -359,13 +359,13 @@ TEST_P(DatabaseFaults, AStopUnderLoadKeepsWhatTheDatabaseCouldNotTakeAndARestart
     std::string kept;
     for (const auto& entry : std::filesystem::directory_iterator{"data/unsent"})
         kept += site.read(entry.path());
+    database->giveBack();
     const auto stored = database->storedCards();
     for (const std::string& card : confirmed) {
         EXPECT_TRUE(stored.contains(card) || kept.find("\t" + card + "\t") != std::string::npos)
             << card << " is neither stored nor kept";
     }
 
-    database->giveBack();
     serve();
     EXPECT_TRUE(test::eventually([&] { return unsentFileCount() == 0; }));
     EXPECT_LT(stop(), 5s);
