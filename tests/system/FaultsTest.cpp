@@ -23,7 +23,6 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 // The faults that a site meets, against the real program: a database that goes away, a kill, folders that cannot
 // be written, an online server that never answers, and a stop under load.
@@ -35,7 +34,6 @@ using test::ChildProcess;
 using test::Frame;
 using test::utf8;
 using testing::HasSubstr;
-using testing::Not;
 using Clock = std::chrono::steady_clock;
 
 // A controller's UDP socket towards the service on loopback, which waits for answers only as long as it is told.
