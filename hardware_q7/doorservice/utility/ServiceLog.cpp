@@ -9,7 +9,9 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <utility>
 
 namespace Q7 {
 namespace {
@@ -39,6 +41,7 @@ public:
         const std::lock_guard guard{logLock};
         closeFile();
         logFileName = name;
+        isWanted = true;
         openFile();
         return logFile ? 0 : -1;
     }
@@ -46,6 +49,7 @@ public:
     void close() {
         const std::lock_guard guard{logLock};
         closeFile();
+        isWanted = false;
     }
 
     void write(const std::string& message) {
@@ -53,6 +57,8 @@ public:
         const std::lock_guard guard{logLock};
         if (logFile && fileSize > sizeLimit)
             restartFile();
+        else if (!logFile && isWanted && std::chrono::steady_clock::now() >= nextAttempt)
+            openFile();
 
         const std::string prefix =
             GetTimeString(platform::now(), "%m-%d %H:%M:%S ") + formatText("%5d ", platform::currentThreadId());
@@ -62,12 +68,20 @@ public:
     }
 
 private:
+    // A file that cannot be opened, say in a folder that cannot be written, is said so once on the console and
+    // tried again with the lines that come some seconds later, so that the log goes on once the folder is mended.
     void openFile() {
+        constexpr std::chrono::seconds retryDelay{5};
         logFile = platform::OutputFile::open(logFileName, platform::WriteMode::appendText);
-        if (!logFile)
+        if (logFile) {
+            logFile->write(banner(logFileName));
+            fileSize = logFile->position();
+            isFailureShown = false;
             return;
-        logFile->write(banner(logFileName));
-        fileSize = logFile->position();
+        }
+        nextAttempt = std::chrono::steady_clock::now() + retryDelay;
+        if (!std::exchange(isFailureShown, true))
+            platform::writeOutput("错误：打开运行日志文件失败，文件名=" + logFileName + "，稍后再试\n");
     }
 
     // Counts what it writes, as a text file's CR LF line ends take room, so that no line costs a seek.
@@ -94,6 +108,9 @@ private:
     // Its size when it was opened and what this process has written to it since, which is all that is written to
     // it while the service runs.
     std::uint64_t fileSize = 0;
+    bool isWanted = false; // from an open to a close
+    bool isFailureShown = false;
+    std::chrono::steady_clock::time_point nextAttempt{};
 };
 
 ServiceLog& runLog() {
