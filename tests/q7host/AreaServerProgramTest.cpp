@@ -196,6 +196,8 @@ TEST_F(AreaServerProgram, AKillAtAnyMomentLeavesWholeFilesWithTheLastAnsweredSta
         controller.send(query(inFlight, cards[inFlight].position == 2 ? 2 : 1));
         server->signal(SIGKILL);
         EXPECT_EQ(server->wait().status, -SIGKILL);
+        // An answer to the query in flight would be taken for the answer to the next round's first query.
+        controller.discardWaiting();
 
         std::map<std::string, int> positionsNow = wholeEntries(site.read("antiback.ini"), "pos");
         const std::map<std::string, int> remainsNow = wholeEntries(site.read("remain.ini"), "remain");

@@ -85,6 +85,12 @@ bool Peer::getsClosed() const {
     return count == 0 || (count < 0 && errno == ECONNRESET);
 }
 
+void Peer::discardWaiting() const {
+    std::array<char, 2048> bytes{};
+    while (::recv(socket.get(), bytes.data(), bytes.size(), MSG_DONTWAIT) >= 0) {
+    }
+}
+
 void Peer::resetOnClose() const {
     setOption(socket.get(), SOL_SOCKET, SO_LINGER, linger{1, 0});
 }

@@ -32,6 +32,9 @@ public:
     // Whether the service ends the connection before it sends anything more.
     bool getsClosed() const;
 
+    // Drops the datagrams that have come and are not read yet.
+    void discardWaiting() const;
+
     // Has the closing of the socket reset its connection.
     void resetOnClose() const;
 
