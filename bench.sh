@@ -10,14 +10,6 @@ big_entries=1000000
 registrants=5000
 tcp_controllers=1000
 
-quietly() {
-    local output
-    output=$("$@" 2>&1) || {
-        echo "$output" >&2
-        return 1
-    }
-}
-
 install_missing "${build_packages[@]}" "${run_packages[@]}"
 echo "Building into build/ and build-bench/" >&2
 quietly cmake -S "$root" --preset release

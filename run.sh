@@ -4,15 +4,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$root/scripts/packages.sh"
 
-# Shows a step's output only when it fails, so that what is printed is the program's own.
-quietly() {
-    local output
-    output=$("$@" 2>&1) || {
-        echo "$output" >&2
-        return 1
-    }
-}
-
 install_missing "${build_packages[@]}" "${run_packages[@]}"
 if [[ ! -f $root/build/build.ninja ]]; then
     echo "Building into $root/build" >&2

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# The Debian packages that the project needs, and their installation. Sourced by run.sh and test.sh.
+# The Debian packages that the project needs, and their installation. Sourced by the scripts at the top.
 
 build_packages=(g++ cmake ninja-build libace-dev libcli11-dev libcurl4-openssl-dev libssl-dev unixodbc-dev libstb-dev)
 # What the sample site stores its records with, and what reads them back.
@@ -27,4 +27,13 @@ install_missing() {
     "${as_root[@]}" apt-get update -qq >&2
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
         apt-get install -qq --yes --no-install-recommends "${missing[@]}" >&2
+}
+
+# Runs a step and shows its output only when it fails, so that what is printed is the program's own.
+quietly() {
+    local output
+    output=$("$@" 2>&1) || {
+        echo "$output" >&2
+        return 1
+    }
 }
