@@ -47,7 +47,8 @@ TEST_F(Maintenance, APeerSilentForLongerThanTheTimeoutIsDroppedAndOneThatSpeaksS
     ASSERT_TRUE(logs("指定时间内未收到数据", 2));
     EXPECT_EQ(logCount("来自 " + silentUdp.address() + " 的设备指定时间内未收到数据"), 1);
     EXPECT_TRUE(silentTcp.getsClosed());
-    EXPECT_EQ(checkLink(silentUdp), "ca"); // a stranger again
+    // A stranger again, once the peer that was logged is also removed.
+    EXPECT_TRUE(eventually([&] { return checkLink(silentUdp) == "ca"; }));
     EXPECT_EQ(checkLink(chatty), "c9");
     awaitChecks(1);
     EXPECT_EQ(logCount("指定时间内未收到数据"), 2);
