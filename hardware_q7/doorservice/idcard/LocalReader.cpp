@@ -172,7 +172,7 @@ std::string CCardReader_SDT::readSamId() const {
     return std::string{platform::upToZero(std::string_view{id.data(), id.size()})};
 }
 
-bool CCardReader_SDT::readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget) {
+bool CCardReader_SDT::readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget) const {
     const bool ok = readCardOnce(person, photoTarget) == 0;
     const int reset = resetAfterRead.get();
     if (reset != 0 && reset != -1)

@@ -42,7 +42,7 @@ public:
 
     // One card into `person`, its photo to `photoTarget` as well as to the photo folders; "端口<port>" into `text`
     // when given, also after a failed read. True when a card was read, even one whose text gives no name or number.
-    bool readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget);
+    bool readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget) const;
     int readCardOnce(host::PERSONINFOA& person, const std::string& photoTarget) const; // 0, or -1 for no card
 
     // 0 when the port is open, or for a port of 0 or less, for which the library is not called. A port that does
