@@ -172,12 +172,12 @@ private:
     // The result of an operation that its route takes elsewhere than straight to the controller; none for that.
     std::optional<int> routeAway(RightOperation op, const std::string& board, const host::PowerInfo& right,
                                  ICommunicator* comm);
-    int writeOp_passive(RightOperation op, const std::string& board, const host::PowerInfo& right,
-                        const RightRecordContext& context);
+    static int writeOp_passive(RightOperation op, const std::string& board, const host::PowerInfo& right,
+                               const RightRecordContext& context);
     // After a direct operation has succeeded: appends its line too where a line that waits for the controller
     // would otherwise undo it when the controller fetches it. -1 when that line could not be appended.
-    int keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,
-                               const RightRecordContext& context);
+    static int keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,
+                                      const RightRecordContext& context);
     // Who holds a right that is to be written, and what its record or line carries for them.
     struct RightHolder {
         std::optional<host::ManItem> man;
