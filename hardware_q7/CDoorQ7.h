@@ -96,19 +96,19 @@ public:
     int handle(int event, std::intptr_t param, void* data) override;
 
     // Operations: 1 write, 2 delete, 4 clear all.
-    int writeOp_db(int op, const std::string& board, const std::string& address, const host::PowerInfo& right,
-                   ICommunicator* comm);
+    static int writeOp_db(int op, const std::string& board, const std::string& address, const host::PowerInfo& right,
+                          ICommunicator* comm);
     // -1 when the host does not know the controller, or the line could not be made or appended.
     int writeOp_passive(int op, const std::string& board, const host::PowerInfo& right, ICommunicator* comm);
     // Appends the line, in one write, to the pending file of `key`, which must be a plain name.
-    int writeRightSyncFile(const std::string& key, const std::string& line);
+    static int writeRightSyncFile(const std::string& key, const std::string& line);
 
     // 2 for a null controller, or one whose right mode the host does not know.
     static int getRightMode(const host::DRController* controller);
 
-    int markCardRight(const std::string& card, int number, std::uint32_t readers, const std::string& start,
-                      const std::string& end, int zone, int count, int person);
-    int unmarkCardRight(const std::string& card, int number, std::uint64_t readers);
+    static int markCardRight(const std::string& card, int number, std::uint32_t readers, const std::string& start,
+                             const std::string& end, int zone, int count, int person);
+    static int unmarkCardRight(const std::string& card, int number, std::uint64_t readers);
 
     // Right frames: RightFrames.cpp. `nested` is 1 for the companion right of a fingerprint.
     int writePower_i(const std::string& board, const host::PowerInfo& right, ICommunicator* comm, int nested);
@@ -122,7 +122,7 @@ public:
                   int number, ICommunicator* comm) override;
     // Whether a write of the board's rights goes into its right-store image instead of to the controller.
     bool isInFullMode(const std::string& board) const;
-    int doExchange(ExchangeMaps& maps, int stage, const std::string& serial);
+    static int doExchange(ExchangeMaps& maps, int stage, const std::string& serial);
     // Queues the upload of the board's prepared image; -1 when none is prepared.
     int doCommitFlash(const std::string& board);
 
@@ -172,12 +172,12 @@ private:
     // The result of an operation that its route takes elsewhere than straight to the controller; none for that.
     std::optional<int> routeAway(RightOperation op, const std::string& board, const host::PowerInfo& right,
                                  ICommunicator* comm);
-    int writeOp_passive(RightOperation op, const std::string& board, const host::PowerInfo& right,
-                        const RightRecordContext& context);
+    static int writeOp_passive(RightOperation op, const std::string& board, const host::PowerInfo& right,
+                               const RightRecordContext& context);
     // After a direct operation has succeeded: appends its line too where a line that waits for the controller
     // would otherwise undo it when the controller fetches it. -1 when that line could not be appended.
-    int keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,
-                               const RightRecordContext& context);
+    static int keepAheadOfQueuedLines(RightOperation op, const std::string& board, const host::PowerInfo& right,
+                                      const RightRecordContext& context);
     // Who holds a right that is to be written, and what its record or line carries for them.
     struct RightHolder {
         std::optional<host::ManItem> man;
@@ -185,9 +185,9 @@ private:
     };
     // None when the holder is to get nothing written, with success: an ID card without the host's right to write
     // ID cards. Tells the user when a barred holder's readers are forced. In RightFrames.cpp
-    std::optional<RightHolder> holderOfWrite(const std::string& board, const host::PowerInfo& right);
+    std::optional<RightHolder> holderOfWrite(const std::string& board, const host::PowerInfo& right) const;
     // Takes every reader from every card-right row of the controller.
-    int unmarkAllCardRights(int number);
+    static int unmarkAllCardRights(int number);
     int clearAll(ControllerCommand command, ICommunicator* comm);
     int sendFinger(ControllerCommand command, int person, const std::string& finger, ICommunicator* comm);
     // The time-out of an exchange that takes `factor` times as long as most.

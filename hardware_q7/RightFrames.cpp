@@ -84,7 +84,8 @@ int CDoorQ7::timeoutTimes(int factor) const {
     return std::clamp(msgTimeout.load(), 0, INT_MAX / factor) * factor;
 }
 
-std::optional<CDoorQ7::RightHolder> CDoorQ7::holderOfWrite(const std::string& board, const host::PowerInfo& right) {
+std::optional<CDoorQ7::RightHolder> CDoorQ7::holderOfWrite(const std::string& board,
+                                                           const host::PowerInfo& right) const {
     // Read at the first write, whoever holds it, and kept from then on.
     const auto forcedReaders = static_cast<std::uint8_t>(blackForceReader.get());
     const Holder holder = holderOf(right, uploadManDetailRight, host::TQString::GetTimeString(platform::now()));
@@ -110,6 +111,8 @@ std::optional<CDoorQ7::RightHolder> CDoorQ7::holderOfWrite(const std::string& bo
     return written;
 }
 
+// Calls itself once, nested, for the card of a fingerprint.
+// NOLINTNEXTLINE(misc-no-recursion)
 int CDoorQ7::writePower_i(const std::string& board, const host::PowerInfo& right, ICommunicator* comm, int nested) {
     auto holder = holderOfWrite(board, right);
     if (!holder)
@@ -165,6 +168,8 @@ int CDoorQ7::writePower_i(const std::string& board, const host::PowerInfo& right
     return keepAheadOfQueuedLines(RightOperation::write, board, right, context);
 }
 
+// Calls itself once, nested, for the card of a fingerprint.
+// NOLINTNEXTLINE(misc-no-recursion)
 int CDoorQ7::deletePower_i(const std::string& board, host::PowerInfo& right, ICommunicator* comm, int nested) {
     const auto controller = controllerOf(board);
     const MsgPtr request = allocMsg();

@@ -169,9 +169,9 @@ void handleSignalReport(std::string_view device, int newBits, int oldBits, std::
         return;
     const platform::Time now = platform::now();
     if (newBits == 0 && oldBits == 0) {
-        const Seconds scan = secondsOf(now);
+        const Seconds seen = secondsOf(now);
         const std::lock_guard guard{stateLock};
-        lastScanTime.put(device, scan, [scan](Seconds held) { return isRecentScan(held, scan); });
+        lastScanTime.put(device, seen, [seen](Seconds held) { return isRecentScan(held, seen); });
         return;
     }
 

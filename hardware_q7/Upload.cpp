@@ -98,7 +98,7 @@ public:
             return 0;
         }
         ExchangeMaps ranges = maps();
-        owner.doExchange(ranges, 3, board);
+        CDoorQ7::doExchange(ranges, 3, board);
         uploadPhase(eepromPhase(), ranges.integers["eeprom-start"], ranges.integers["eeprom-stop"]);
         uploadPhase(flashPhase(), ranges.integers["flash-start"], ranges.integers["flash-stop"]);
         restart();
@@ -123,7 +123,7 @@ private:
             ExchangeMaps wanted = maps();
             wanted.integers["type"] = phase.type;
             wanted.integers["block"] = block;
-            owner.doExchange(wanted, 4, board);
+            CDoorQ7::doExchange(wanted, 4, board);
             const Bytes data = wanted.blocks["data"];
             if (!data.empty())
                 sendBlock(phase, static_cast<std::uint32_t>(block) * StoreInfo::blockSize, data);

@@ -6,7 +6,7 @@
 #include "platform/Text.h"
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 namespace Q7 {
 namespace uploadFiles {
@@ -42,9 +42,10 @@ int writeTextFile(std::string_view text, const std::string& path) {
     if (file && (text.empty() || file->write(text)))
         return 0;
     const int error = errno;
-    host::TQLogPool::write(host::LogLevel::error,
-                           host::translateCode("写文本文件数据失败，文件名=") + path +
-                               platform::formatText(", errstr=%s, errno=%d", std::strerror(error), error));
+    host::TQLogPool::write(
+        host::LogLevel::error,
+        host::translateCode("写文本文件数据失败，文件名=") + path +
+            platform::formatText(", errstr=%s, errno=%d", std::generic_category().message(error).c_str(), error));
     return -1;
 }
 

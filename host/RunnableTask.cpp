@@ -21,7 +21,7 @@ void CRunnableTask::waitRunnableTask() {
 
 bool CRunnableTask::waitRunnableTask(std::chrono::milliseconds timeout) {
     TQThreadPoolEx* const current = currentPool();
-    return !current || current->waitUntilIdle(timeout);
+    return current == nullptr || current->waitUntilIdle(timeout);
 }
 
 int CRunnableTask::unfinishedJobs() {

@@ -2,9 +2,9 @@
 
 namespace platform::odbc {
 
-DatabaseError::DatabaseError(Failure failure, std::string sqlState, std::string message, std::string sqlText,
+DatabaseError::DatabaseError(Failure failure, std::string sqlState, const std::string& message, std::string sqlText,
                              std::string variables)
-    : std::runtime_error{std::move(message)},
+    : std::runtime_error{message},
       kind{failure},
       state{std::move(sqlState)},
       sql{std::move(sqlText)},

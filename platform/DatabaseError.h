@@ -15,7 +15,7 @@ enum class Failure {
 // A failure that the driver reported. Texts are GBK.
 class DatabaseError : public std::runtime_error {
 public:
-    DatabaseError(Failure failure, std::string sqlState, std::string message, std::string sqlText = {},
+    DatabaseError(Failure failure, std::string sqlState, const std::string& message, std::string sqlText = {},
                   std::string variables = {});
 
     Failure failure() const { return kind; }

@@ -5,6 +5,7 @@
 #include "platform/OdbcDiagnostics.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -15,7 +16,8 @@ namespace platform::odbc {
 namespace {
 
 SQLPOINTER integerAttribute(std::int64_t value) {
-    return reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(value));
+    // ODBC takes an integer attribute in place of the pointer.
+    return reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(value)); // NOLINT(performance-no-int-to-ptr)
 }
 
 bool isSqliteDriver(SQLHDBC connection) {
@@ -28,10 +30,7 @@ bool isSqliteDriver(SQLHDBC connection) {
 }
 
 bool hasKey(std::string_view connectString, std::string_view key) {
-    for (const auto& [each, value] : connectPairs(connectString))
-        if (each == key)
-            return true;
-    return false;
+    return std::ranges::any_of(connectPairs(connectString), [&](const auto& pair) { return pair.first == key; });
 }
 
 bool namesSqliteDriver(std::string_view connectString) {

@@ -55,7 +55,7 @@ SQLRETURN bind(SQLHSTMT statement, SQLUSMALLINT position, const Value& value, Bo
         return SQLBindParameter(statement, position, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &bound.integer, 0,
                                 nullptr);
     case 2: {
-        const Timestamp& time = std::get<Timestamp>(value);
+        const auto& time = std::get<Timestamp>(value);
         bound.timestamp = {static_cast<SQLSMALLINT>(time.year),
                            static_cast<SQLUSMALLINT>(time.month),
                            static_cast<SQLUSMALLINT>(time.day),
@@ -85,14 +85,17 @@ Statement::Statement(Connection& connection, std::string_view statementText)
     }
     OwnedHandle<SQL_HANDLE_STMT> made{allocated};
     statement = allocated;
-    if (connection.statementTimeout().count() > 0)
-        SQLSetStmtAttr(allocated, SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statementTimeout().count())), 0);
+    // ODBC takes an integer attribute in place of the pointer.
+    if (const auto seconds = connection.statementTimeout().count(); seconds > 0) {
+        const auto timeout = static_cast<SQLULEN>(seconds);
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        SQLSetStmtAttr(allocated, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
+    }
     const SQLRETURN prepared = SQLPrepare(allocated, reinterpret_cast<SQLCHAR*>(driverText.data()),
                                           static_cast<SQLINTEGER>(driverText.size()));
     if (!SQL_SUCCEEDED(prepared))
         fail();
-    made.release();
+    statement = made.release();
 }
 
 Statement::~Statement() {

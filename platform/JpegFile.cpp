@@ -22,7 +22,7 @@ void append(void* context, void* data, int size) {
 
 bool convertBmpToJpeg(std::string_view bmpPath, std::string_view jpegPath) {
     const std::optional<std::string> bitmap = readFile(bmpPath);
-    if (!bitmap || bitmap->empty() || bitmap->size() > 64 * 1024 * 1024)
+    if (!bitmap || bitmap->empty() || bitmap->size() > std::size_t{64} * 1024 * 1024)
         return false;
     int width = 0;
     int height = 0;

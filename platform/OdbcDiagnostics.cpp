@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,23 @@ namespace {
 // SQLite's result codes, which its driver passes on with SQLSTATE HY000: a constraint failed, a value had the wrong
 // type, a value was too big.
 constexpr std::array sqliteValueErrors{SQLINTEGER{18}, SQLINTEGER{19}, SQLINTEGER{20}};
+
+// A braced value, read from just after its "{": it runs to its closing brace, ";" and all; "}}" stands for one brace
+// inside it. Gives the value and where the text goes on after the closing brace.
+std::pair<std::string, std::size_t> bracedValue(std::string_view text, std::size_t next) {
+    std::string value;
+    for (; next < text.size(); ++next) {
+        if (text[next] != '}') {
+            value += text[next];
+        } else if (next + 1 < text.size() && text[next + 1] == '}') {
+            value += '}';
+            ++next;
+        } else {
+            return {value, next + 1};
+        }
+    }
+    return {value, next};
+}
 
 } // namespace
 
@@ -28,6 +46,8 @@ SQLHENV environment() {
     return shared;
 }
 
+// Calls itself at most once, for the fallback, which it does not pass on.
+// NOLINTNEXTLINE(misc-no-recursion)
 Diagnostics diagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle, SQLHDBC fallback) {
     Diagnostics result{"HY000", 0, {}};
     std::string utf8;
@@ -92,19 +112,7 @@ std::vector<std::pair<std::string, std::string>> connectPairs(std::string_view c
         while (next < connectString.size() && connectString[next] == ' ')
             ++next;
         if (next < connectString.size() && connectString[next] == '{') {
-            // A braced value runs to its closing brace, ";" and all; "}}" stands for one brace inside it.
-            for (++next; next < connectString.size(); ++next) {
-                if (connectString[next] == '}') {
-                    if (next + 1 < connectString.size() && connectString[next + 1] == '}') {
-                        value += '}';
-                        ++next;
-                        continue;
-                    }
-                    ++next;
-                    break;
-                }
-                value += connectString[next];
-            }
+            std::tie(value, next) = bracedValue(connectString, next + 1);
             const std::size_t close = connectString.find(';', next);
             at = close == std::string_view::npos ? connectString.size() : close + 1;
         } else {

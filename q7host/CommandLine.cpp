@@ -17,6 +17,9 @@ struct Overloaded : Visitors... {
     using Visitors::operator()...;
 };
 
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
 // CLI11 by itself would read 010 as 8.
 std::uint64_t readNumber(const char* name, const Number& number, const std::string& text) {
     if (const auto value = decimalWithin(text, number.lowest, number.highest))
@@ -43,7 +46,7 @@ void take(const Parameter& parameter, const std::string& text, Arguments& argume
                    [&](const TimeText& time) {
                        if (!isTimeText(text)) {
                            throw CLI::ValidationError{
-                               platform::formatText("%s must be a time such as \"2026-01-31 23:59:59\", not \"%s\"",
+                               platform::formatText(R"(%s must be a time such as "2026-01-31 23:59:59", not "%s")",
                                                     parameter.name, text.c_str())};
                        }
                        arguments.*time.field = text;

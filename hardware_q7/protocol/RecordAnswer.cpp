@@ -54,7 +54,7 @@ int RecordAnswer::doorIndex() const {
 }
 
 int RecordAnswer::readerIndex() const {
-    return (entry[readerAt] & ((1U << readerBits) - 1)) - 1;
+    return static_cast<int>(entry[readerAt] & ((1U << readerBits) - 1)) - 1;
 }
 
 std::optional<RecordAnswer> decodeRecordAnswer(Bytes frame, RecordAnswerPart needed) {

@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t headMarkSize = 6;
 constexpr std::uint8_t headMark = 0x55;
 constexpr std::uint8_t erased = 0xFF;
-constexpr std::size_t alwaysSentBytes = 3 * StoreInfo::blockSize; // the head and the run information
+constexpr std::size_t alwaysSentBytes = 3 * std::size_t{StoreInfo::blockSize}; // the head and the run information
 
 bool hasRecordForm(std::uint32_t rightMode) {
     return rightMode >= 1 && rightMode <= 4;

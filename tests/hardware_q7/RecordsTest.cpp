@@ -10,7 +10,6 @@ using host::CardScanInfo;
 using test::Frame;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::IsEmpty;
 using testing::Not;
 
 // A card swipe of 2021-03-15 09:25:30 at door 1, reader 0, which passed, reported by controller 7.

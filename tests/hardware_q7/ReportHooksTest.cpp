@@ -64,8 +64,10 @@ private:
     static std::string describe(int event, std::intptr_t param, void* data) {
         const auto* const person = static_cast<const host::PersonList*>(data);
         switch (event) {
+        // These events carry a pointer in the integer parameter.
         case host::cardScanEvent: {
-            const auto& info = *reinterpret_cast<const host::CardScanInfoEx*>(param);
+            const auto& info =
+                *reinterpret_cast<const host::CardScanInfoEx*>(param); // NOLINT(performance-no-int-to-ptr)
             return platform::formatText("%s r%d d%d dir%d ok%d %s/%s/%s [%s] id%d %d,%d %s %s %s | ", info.card.c_str(),
                                         info.readerIndex, info.doorIndex, info.direction, info.success ? 1 : 0,
                                         info.resultText.c_str(), info.application.c_str(), info.logTime.c_str(),
@@ -74,6 +76,7 @@ private:
                    joined(*person);
         }
         case host::idNumberEvent:
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
             return std::to_string(*reinterpret_cast<const std::int64_t*>(param)) + " | " + joined(*person);
         case host::cardNumberEvent:
             return std::to_string(param) + ' ' + std::to_string(reinterpret_cast<std::intptr_t>(data));
@@ -190,6 +193,8 @@ public:
 
     int handle(int /*event*/, std::intptr_t param, void* data) override {
         auto& offer = *static_cast<host::RecordOffer*>(data);
+        // The peer's address comes in the integer parameter.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         offered = std::to_string(reinterpret_cast<const ACE_INET_Addr*>(param)->get_port_number()) + ' ' +
                   offer.attributes["success"] + ' ' + std::string{asText(offer.report)};
         offer.attributes["success"] = answer;

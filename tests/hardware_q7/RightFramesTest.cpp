@@ -234,7 +234,7 @@ TEST_F(Fingerprints, TheFingerprintOffsetAndTheCardRightRowsFollowTheSettingsOfT
 }
 
 TEST_F(Fingerprints, NoFingerprintIsSentWithoutAWholeTemplateTheHostsRightOrTheControllersSupport) {
-    const auto addPerson = [this](int id, const std::string& staffNumber, std::string finger, bool mayWrite) {
+    const auto addPerson = [](int id, const std::string& staffNumber, const std::string& finger, bool mayWrite) {
         host::people::addMan({.id = id,
                               .kind = "3",
                               .type = "1",
@@ -242,7 +242,7 @@ TEST_F(Fingerprints, NoFingerprintIsSentWithoutAWholeTemplateTheHostsRightOrTheC
                               .blacklist = 0,
                               .staffNumber = staffNumber,
                               .idNumber = ""});
-        host::people::setFinger(id, id, std::move(finger));
+        host::people::setFinger(id, id, finger);
         if (mayWrite)
             host::people::grantRight(id, "func", host::rightToWriteFingers);
     };

@@ -163,7 +163,7 @@ TEST_F(Rights, QueueModeRunsEachControllersJobsInTheOrderTheyWereQueued) {
     ASSERT_TRUE(test::eventually([&] {
         for (test::Frame& request : controller.takeRequests())
             requests.push_back(std::move(request));
-        return requests.size() == 2 * pairs;
+        return requests.size() == std::size_t{2} * pairs;
     }));
     for (std::size_t at = 0; at < requests.size(); ++at)
         EXPECT_EQ(requests[at].at(28), at % 2 == 0 ? 0x12 : 0x14) << at;
@@ -313,7 +313,7 @@ TEST_F(Rights, ADirectChangeFollowsTheLinesThatWaitForTheControllerSoThatTheyCan
 TEST_F(Rights, AReplayedRowTakesItsRouteAgainAndGivesItsResult) {
     host::PowerInfo right = fullRight();
     const auto rowFor = [&](int op, const std::string& board) {
-        EXPECT_EQ(driver->writeOp_db(op, board, "127.0.0.1:1", right, &comm), 0);
+        EXPECT_EQ(CDoorQ7::writeOp_db(op, board, "127.0.0.1:1", right, &comm), 0);
         return rowsOf("doorRightOp").back();
     };
     host::EvInfoExt write = rowFor(1, "7");

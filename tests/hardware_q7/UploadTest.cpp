@@ -50,12 +50,12 @@ protected:
     }
 
     // As the right writing does while the board is in full-upload mode.
-    int place(std::uint32_t card) {
+    static int place(std::uint32_t card) {
         const DeviceRightRecord right = rightOf(card);
         ExchangeMaps maps;
         maps.integers["rightMode"] = 2;
         maps.blocks["r"] = right.bytes();
-        return driver->doExchange(maps, 2, "7");
+        return CDoorQ7::doExchange(maps, 2, "7");
     }
 
     // Commits and waits for the upload to end.
@@ -68,10 +68,10 @@ protected:
         return job;
     }
 
-    ExchangeMaps block(int type, int number) {
+    static ExchangeMaps block(int type, int number) {
         ExchangeMaps maps;
         maps.integers = {{"rightMode", 2}, {"type", type}, {"block", number}};
-        EXPECT_EQ(driver->doExchange(maps, 4, "7"), 0);
+        EXPECT_EQ(CDoorQ7::doExchange(maps, 4, "7"), 0);
         return maps;
     }
 };
@@ -166,7 +166,7 @@ TEST_F(Upload, TheStagesGiveTheBlockRangesAndOnlyTheBlocksThatHoldRights) {
     ASSERT_EQ(option("start"), 0);
     ExchangeMaps ranges;
     ranges.integers["rightMode"] = 2;
-    EXPECT_EQ(driver->doExchange(ranges, 3, "7"), 0);
+    EXPECT_EQ(CDoorQ7::doExchange(ranges, 3, "7"), 0);
     EXPECT_EQ(
         ranges.integers,
         (std::map<std::string, int, std::less<>>{
@@ -187,12 +187,12 @@ TEST_F(Upload, TheStagesGiveTheBlockRangesAndOnlyTheBlocksThatHoldRights) {
     ExchangeMaps other = block(1, 0);
     other.integers["type"] = 3;
     const auto before = other.blocks["data"];
-    EXPECT_EQ(driver->doExchange(other, 4, "7"), 0);
+    EXPECT_EQ(CDoorQ7::doExchange(other, 4, "7"), 0);
     EXPECT_EQ(other.blocks["data"].data(), before.data()) << "another type leaves the data as it was";
 }
 
 TEST_F(Upload, ARunInformationOfFewerThan500BytesIsRefused) {
-    for (const auto& [size, result] : {std::pair{499, -1}, {500, 0}}) {
+    for (const auto& [size, result] : {std::pair{std::size_t{499}, -1}, {500, 0}}) {
         controller.describeAs(test::storeDescription(0, 2, true, size));
         EXPECT_EQ(option("start"), result) << size;
         EXPECT_EQ(driver->isInFullMode("7"), result == 0);
@@ -203,13 +203,13 @@ TEST_F(Upload, ARunInformationOfFewerThan500BytesIsRefused) {
 TEST_F(Upload, WithoutARightModeNoStageDoesAnything) {
     ExchangeMaps fifth;
     fifth.integers["rightMode"] = 4;
-    EXPECT_EQ(driver->doExchange(fifth, 5, "7"), 0);
+    EXPECT_EQ(CDoorQ7::doExchange(fifth, 5, "7"), 0);
     EXPECT_EQ(std::tuple(storeLayout::rightMode(), storeLayout::recordSize()), std::tuple(4, 8U));
 
     for (int stage = 0; stage <= 5; ++stage) {
         ExchangeMaps maps;
         maps.integers["type"] = 1;
-        EXPECT_EQ(driver->doExchange(maps, stage, "7"), -1) << stage;
+        EXPECT_EQ(CDoorQ7::doExchange(maps, stage, "7"), -1) << stage;
         EXPECT_FALSE(maps.blocks.contains("data"));
     }
     EXPECT_EQ(std::tuple(storeLayout::rightMode(), storeLayout::recordSize()), std::tuple(4, 8U));
@@ -245,7 +245,7 @@ TEST_F(Upload, AnotherControllersBatchDuringThePreparationLeavesTheImageItsOwnSl
     controller.script({[&](const Frame& request) {
         ExchangeMaps other;
         other.integers["rightMode"] = 3;
-        driver->doExchange(other, 5, "8");
+        CDoorQ7::doExchange(other, 5, "8");
         return Controller::answer(1, test::storeDescription(0))(request);
     }});
     ASSERT_EQ(option("start"), 0);
@@ -293,11 +293,11 @@ TEST_F(Upload, ABoardThatWasNeverPreparedGetsNoImage) {
     EXPECT_EQ(driver->setOption("9", "fullMode", "commit", "", 0, &comm), -1);
     ExchangeMaps maps;
     maps.integers = {{"rightMode", 2}, {"type", 2}, {"block", 8}};
-    EXPECT_EQ(driver->doExchange(maps, 4, "9"), 0);
+    EXPECT_EQ(CDoorQ7::doExchange(maps, 4, "9"), 0);
     EXPECT_TRUE(maps.blocks["data"].empty());
     maps.blocks["r"] = rightOf(1).bytes();
-    EXPECT_EQ(driver->doExchange(maps, 2, "9"), -1);
-    EXPECT_EQ(driver->doExchange(maps, 1, "9"), -1);
+    EXPECT_EQ(CDoorQ7::doExchange(maps, 2, "9"), -1);
+    EXPECT_EQ(CDoorQ7::doExchange(maps, 1, "9"), -1);
     EXPECT_EQ(findRightStore("9"), nullptr);
 }
 

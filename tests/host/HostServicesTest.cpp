@@ -77,7 +77,7 @@ std::vector<std::string> addressesOfUpInterfaces() {
     }
     ::close(probe);
     std::ranges::sort(addresses);
-    addresses.erase(std::ranges::unique(addresses).begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
     return addresses;
 }
 

@@ -20,7 +20,6 @@ namespace {
 using test::DatabaseKind;
 using test::TestDatabase;
 using test::utf8;
-using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -259,7 +258,7 @@ TEST_F(Postgres, TheConnectStringReachesTheDriverAsWritten) {
 
     const std::string wrong = replaceAll(connect, "Pwd=" + password + ";", "Pwd=wrong@secret;");
     try {
-        Connection{wrong, {}};
+        const Connection loggedOn{wrong, {}};
         FAIL() << "a wrong password logged on";
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.failure(), Failure::connection);

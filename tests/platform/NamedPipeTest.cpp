@@ -123,7 +123,9 @@ TEST(NamedPipe, WaitsEndAtTheirTimeoutOrOnceAskedToStop) {
     const ShouldStop stopOnThirdLook = [&] { return ++asked >= 3; };
     EXPECT_LT(timeOf([&] { EXPECT_FALSE(server->accept(60s, stopOnThirdLook)); }), 5s);
 
-    auto [client, served] = connectTo(*server, ".", "door");
+    // Named, not bound: a lambda cannot take a structured binding in every compiler yet.
+    Ends ends = connectTo(*server, ".", "door");
+    PipeConnection& served = ends.server;
     Message buffer(10);
     const Milliseconds readTook = timeOf([&] { EXPECT_FALSE(served.read(buffer, 100ms)); });
     EXPECT_GE(readTook, 100ms);
@@ -241,7 +243,7 @@ TEST(NamedPipe, TheServerTakesNoClientOfAnotherUser) {
     address.sun_family = AF_UNIX;
     const std::string path = (site.path() / "pipe/door").string();
     ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
+    path.copy(address.sun_path, sizeof address.sun_path - 1); // the zeroed rest ends it
     const pid_t stranger = ::fork();
     if (stranger == 0) {
         const std::uint8_t message[] = "stranger";

@@ -8,7 +8,6 @@
 
 namespace {
 
-using test::utf8;
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;

@@ -24,8 +24,8 @@ std::uint16_t sequenceOf(const Frame& request) {
 }
 
 std::uint32_t word32At(const Frame& frame, std::size_t at) {
-    return frame.at(at) | frame.at(at + 1) << 8 | frame.at(at + 2) << 16 |
-           static_cast<std::uint32_t>(frame.at(at + 3)) << 24;
+    return std::uint32_t{frame.at(at)} | std::uint32_t{frame.at(at + 1)} << 8 | std::uint32_t{frame.at(at + 2)} << 16 |
+           std::uint32_t{frame.at(at + 3)} << 24;
 }
 
 constexpr std::uint8_t searchCommand = 0x02;

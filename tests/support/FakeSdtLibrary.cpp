@@ -1,6 +1,7 @@
 // A stand-in for an ID-card reader's library, scripted by the working directory's files.
 #include "tests/support/FakeSdt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -67,7 +68,7 @@ std::string arguments(std::initializer_list<long long> values) {
 // At most `size` bytes of the file.
 unsigned int copyFile(const char* file, unsigned char* buffer, std::size_t size) {
     const std::string content = readAll(file).substr(0, size);
-    std::memcpy(buffer, content.data(), content.size());
+    std::ranges::copy(content, buffer);
     return static_cast<unsigned int>(content.size());
 }
 

@@ -7,7 +7,7 @@
 
 // Defined by the sanitizers' runtime, which replaces the C library's allocator: the bytes that the program has asked
 // for and not freed, without the allocator's own overhead.
-extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" [[gnu::weak]] std::size_t __sanitizer_get_current_allocated_bytes(); // NOLINT(bugprone-reserved-identifier)
 
 namespace test {
 

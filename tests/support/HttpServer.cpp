@@ -50,6 +50,20 @@ std::optional<HttpRequest> parseHead(std::string_view head) {
     return request;
 }
 
+// The request of a whole head and the size of its body; nothing when it breaks the bounds or the peer's wait for
+// "100 Continue" cannot be answered.
+std::optional<HttpRequest> acceptHead(int socket, std::string_view head, std::size_t& bodySize) {
+    auto request = parseHead(head);
+    if (!request)
+        return std::nullopt;
+    bodySize = static_cast<std::size_t>(platform::leadingInteger(request->header("Content-Length")));
+    if (bodySize > maxBodySize)
+        return std::nullopt;
+    if (lowerCase(request->header("Expect")) == "100-continue" && !sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n"))
+        return std::nullopt;
+    return request;
+}
+
 // Nothing when the peer closed, took too long or sent more than the bounds allow.
 std::optional<HttpRequest> readRequest(int socket, const std::stop_token& stop) {
     const auto deadline = Clock::now() + readPatience;
@@ -60,16 +74,10 @@ std::optional<HttpRequest> readRequest(int socket, const std::stop_token& stop) 
     while (true) {
         if (!request) {
             if (const std::size_t end = held.find("\r\n\r\n"); end != std::string::npos) {
-                request = parseHead(std::string_view{held}.substr(0, end));
+                request = acceptHead(socket, std::string_view{held}.substr(0, end), bodySize);
                 if (!request)
                     return std::nullopt;
                 bodyStart = end + 4;
-                bodySize = static_cast<std::size_t>(platform::leadingInteger(request->header("Content-Length")));
-                if (bodySize > maxBodySize)
-                    return std::nullopt;
-                if (lowerCase(request->header("Expect")) == "100-continue" &&
-                    !sendAll(socket, "HTTP/1.1 100 Continue\r\n\r\n"))
-                    return std::nullopt;
             } else if (held.size() > maxHeadSize) {
                 return std::nullopt;
             }

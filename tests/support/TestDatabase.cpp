@@ -30,7 +30,7 @@ std::string nameOf(DatabaseKind kind) {
 }
 
 std::string postgresServer() {
-    const char* value = std::getenv("Q7_TEST_POSTGRES");
+    const char* value = std::getenv("Q7_TEST_POSTGRES"); // NOLINT(concurrency-mt-unsafe): no test sets it
     return value == nullptr ? std::string{} : std::string{value};
 }
 

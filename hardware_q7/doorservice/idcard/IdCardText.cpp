@@ -217,6 +217,8 @@ bool hasNameAndNumber(const host::PERSONINFOA& person) {
 
 } // namespace
 
+// Each failed reading tries the next way, up to the last one.
+// NOLINTNEXTLINE(misc-no-recursion)
 int Parse2ndMsg(host::PERSONINFOA& person, Bytes text, std::u16string_view appendedText, int attempt, Bytes block) {
     Text copy{};
     std::ranges::copy(atMost(text, copy.size()), copy.begin());

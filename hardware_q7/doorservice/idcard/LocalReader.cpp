@@ -165,14 +165,14 @@ int CCardReader_SDT::openPort(int candidate) {
     return -1;
 }
 
-std::string CCardReader_SDT::readSamId() {
+std::string CCardReader_SDT::readSamId() const {
     std::array<char, samIdSize> id{};
     if (!isReaderPort(port) || entries.getSAMIDToStr(port, id.data(), ifOpen) != sdt::success)
         return {};
     return std::string{platform::upToZero(std::string_view{id.data(), id.size()})};
 }
 
-bool CCardReader_SDT::readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget) {
+bool CCardReader_SDT::readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget) const {
     const bool ok = readCardOnce(person, photoTarget) == 0;
     const int reset = resetAfterRead.get();
     if (reset != 0 && reset != -1)
@@ -182,7 +182,7 @@ bool CCardReader_SDT::readCard(std::string* text, host::PERSONINFOA& person, con
     return ok;
 }
 
-int CCardReader_SDT::readCardOnce(host::PERSONINFOA& person, const std::string& photoTarget) {
+int CCardReader_SDT::readCardOnce(host::PERSONINFOA& person, const std::string& photoTarget) const {
     std::array<std::uint8_t, searchResultSize> searchResult{};
     std::array<std::uint8_t, selectResultSize> selectResult{};
     std::array<std::uint8_t, textBufferSize> text{};

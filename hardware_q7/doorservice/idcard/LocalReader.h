@@ -42,15 +42,15 @@ public:
 
     // One card into `person`, its photo to `photoTarget` as well as to the photo folders; "端口<port>" into `text`
     // when given, also after a failed read. True when a card was read, even one whose text gives no name or number.
-    bool readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget);
-    int readCardOnce(host::PERSONINFOA& person, const std::string& photoTarget); // 0, or -1 for no card
+    bool readCard(std::string* text, host::PERSONINFOA& person, const std::string& photoTarget) const;
+    int readCardOnce(host::PERSONINFOA& person, const std::string& photoTarget) const; // 0, or -1 for no card
 
     // 0 when the port is open, or for a port of 0 or less, for which the library is not called. A port that does
     // not open is closed again, its security module reset first.
-    int openPort(int port);
+    int openPort(int candidate);
 
     // The security module's id, or an empty text.
-    std::string readSamId();
+    std::string readSamId() const;
 
     // Closes the port unless the library opens it itself, unloads the libraries and starts afresh.
     void close();

@@ -74,7 +74,8 @@ std::size_t noteHeader(char* bytes, std::size_t size, std::size_t count, void* u
     return progress.headOnly ? 0 : length; // a head-only exchange ends here, as a write error
 }
 
-int noteProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+int noteProgress(void* user, curl_off_t /*downloadTotal*/, curl_off_t downloaded, curl_off_t /*uploadTotal*/,
+                 curl_off_t uploaded) {
     auto& progress = *static_cast<Progress*>(user);
     if (downloaded + uploaded != progress.moved) {
         progress.moved = downloaded + uploaded;
@@ -105,7 +106,8 @@ bool configure(CURL* easy, const HttpExchange& request, const HttpLimits& limits
         set(CURLOPT_HEADERFUNCTION, &noteHeader) && set(CURLOPT_HEADERDATA, &progress) && set(CURLOPT_NOPROGRESS, 0L) &&
         set(CURLOPT_XFERINFOFUNCTION, &noteProgress) && set(CURLOPT_XFERINFODATA, &progress);
     if (request.formBody) {
-        ok = ok && headers && set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size())) &&
+        ok = ok && headers != nullptr &&
+             set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size())) &&
              set(CURLOPT_COPYPOSTFIELDS, request.formBody->c_str()) && set(CURLOPT_HTTPHEADER, headers);
     } else {
         ok = ok && set(CURLOPT_HTTPGET, 1L);

@@ -51,7 +51,7 @@ std::string withoutUserInfo(std::string_view url) {
     // A password with a raw "/", "?" or "#" cuts the authority short: then no plain server follows, or another "@"
     // follows the user information. In doubt, everything up to the last "@" is hidden.
     const bool certain = isPlainServer(authorityAfter(serverStart)) &&
-                         (at == std::string_view::npos || rest.find('@', serverStart) == rest.npos);
+                         (at == std::string_view::npos || rest.find('@', serverStart) == std::string_view::npos);
     const std::size_t cut = certain ? at : rest.rfind('@');
     if (cut == std::string_view::npos)
         return std::string{url};

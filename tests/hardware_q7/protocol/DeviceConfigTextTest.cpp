@@ -46,8 +46,10 @@ TEST(DeviceConfigText, ShowsEachSettingOfADecodedAnswerOnItsLine) {
     const std::string plainRelay = "=状态:自主控制,开门时长:0,上报:不上报,消防:不联动,时段状态:0=0";
     const std::string plainSignal = "=类型:无效,门号0,方向/类型=未知/常闭类门磁;";
     const std::string plainZone = "=00:00:00-00:00:00,星期0000000;预留:0,0,0";
+    // Each long line is written in two pieces.
     const std::vector<std::string> expected{
         "服务运行=运行中",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         "基本信息=产品序号:0000025600000042,设备名称:东门,设备标志:00510,固件版本:1.2.3-c7700-B,"
         "物理地址:00.ab.cc.65.01.fe,设备组号:3,设备序号:4",
         "通信信息=IP地址:192.168.0.107,子网掩码:255.255.255.0,网关:192.168.0.1,电脑地址:192.168.0.2,"

@@ -44,7 +44,7 @@ DeviceRightRecord right(std::uint32_t cardLow, std::uint32_t cardHigh = 0) {
 
 Frame stored(std::uint32_t cardLow, std::size_t size = 28) {
     const DeviceRightRecord record = right(cardLow);
-    return Frame(record.bytes().begin(), record.bytes().begin() + static_cast<std::ptrdiff_t>(size));
+    return {record.bytes().begin(), record.bytes().begin() + static_cast<std::ptrdiff_t>(size)};
 }
 
 // Card numbers, from `after` on, whose rights hash to that remainder.
@@ -157,7 +157,7 @@ TEST(RightStore, ARightGoesToItsBucketAndOnceThatIsFullToATank) {
         const Placement placed = image.appendRight(right(cards[index]));
         ASSERT_EQ(placed.area, StoreArea::flash);
         ASSERT_EQ(placed.bucket, 7U);
-        ASSERT_EQ(placed.address, 8 * 4096 + index * 28);
+        ASSERT_EQ(placed.address, std::size_t{8} * 4096 + index * 28);
     }
     const Placement overflow = image.appendRight(right(cards.back()));
     EXPECT_EQ(overflow.area, StoreArea::eeprom);
@@ -205,13 +205,13 @@ TEST(RightStore, AFullStoreFails) {
 TEST(RightStore, OnlyTheHeadTheBitmapAndWhatHoldsRightsIsSent) {
     RightStoreImage image;
     ASSERT_EQ(prepare(image, controller(0)), PrepareResult::prepared);
-    std::vector<int> sent;
-    for (int block = 0; block < 512; ++block)
-        if (image.blockHasRights(true, block * 512U, 512))
+    std::vector<std::size_t> sent;
+    for (std::size_t block = 0; block < 512; ++block)
+        if (image.blockHasRights(true, block * 512, 512))
             sent.push_back(block);
     EXPECT_EQ(sent.size(), 3U + 146U);
-    EXPECT_EQ(sent.at(3), 58);
-    EXPECT_EQ(sent.back(), 203);
+    EXPECT_EQ(sent.at(3), 58U);
+    EXPECT_EQ(sent.back(), 203U);
     for (std::size_t block = 0; block < 32768; block += 7)
         ASSERT_FALSE(image.blockHasRights(false, block * 512, block % 8 == 0 ? 4096 : 512)) << block;
 
@@ -230,8 +230,8 @@ TEST(RightStore, OnlyTheHeadTheBitmapAndWhatHoldsRightsIsSent) {
         prepare(other, controller(0, 2, !withBuckets));
         return other.appendRight(right(5));
     }();
-    EXPECT_TRUE(getRightStore("tank test").blockHasRights(true, inTank.address / 512 * 512, 512));
-    EXPECT_FALSE(getRightStore("tank test").blockHasRights(true, inTank.address / 512 * 512 + 512, 512));
+    EXPECT_TRUE(getRightStore("tank test").blockHasRights(true, std::size_t{inTank.address} / 512 * 512, 512));
+    EXPECT_FALSE(getRightStore("tank test").blockHasRights(true, std::size_t{inTank.address} / 512 * 512 + 512, 512));
 }
 
 TEST(RightStore, EachImageKeepsItsOwnLayout) {

@@ -76,9 +76,9 @@ std::string utf8Of(std::uint32_t codePoint) {
 std::string characterOf(std::uint32_t codePoint) {
     constexpr std::uint32_t lastCodePoint = 0x10FFFF;
     if (codePoint < 0x80)
-        return std::string(1, static_cast<char>(codePoint));
+        return {static_cast<char>(codePoint)};
     if (codePoint > lastCodePoint || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return std::string(1, noGbkForm);
+        return {noGbkForm};
     const std::string gbk = platform::utf8ToGbk(utf8Of(codePoint));
     // The conversion gives "?" for a character that GBK lacks; no code point from 0x80 on is a "?".
     return gbk == "?" ? std::string(1, noGbkForm) : gbk;

@@ -24,6 +24,7 @@ void readRows(Statement& query, ListSet& set, const NumberConversion* conversion
     while (query.fetch()) {
         std::string key = listKey(query.text(0).value_or(""), conversion);
         std::vector<std::pair<ListField, std::string>> fields;
+        fields.reserve(columnFields.size());
         int column = 1;
         for (const ListField field : columnFields)
             fields.emplace_back(field, query.text(column++).value_or(""));

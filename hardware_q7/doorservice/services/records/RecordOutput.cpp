@@ -18,7 +18,8 @@ RecordFates attempt(const RecordOutput::Store& store, const RecordBatch& batch) 
     } catch (...) {
         serviceLog("错误：存储%zu条记录时发生异常\n", batch.size());
     }
-    return RecordFates(batch.size(), RecordFate::retry);
+    RecordFates retried(batch.size(), RecordFate::retry);
+    return retried;
 }
 
 } // namespace

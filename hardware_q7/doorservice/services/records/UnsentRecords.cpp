@@ -112,7 +112,7 @@ Listing listUnsent(const std::string& folder) {
             continue;
         found.lastNumber = std::max(found.lastNumber, *number);
         if (!isBad)
-            found.unsent.emplace_back(*number, folder + "\\" + name);
+            found.unsent.emplace_back(*number, (folder + "\\").append(name));
     }
     std::ranges::sort(found.unsent);
     return found;

@@ -60,9 +60,9 @@ private:
     };
 
     SyncEntry& entryFor(const std::string& serial);
-    Load loadPendingRights(const std::string& serial, SyncEntry& entry);
-    SyncRequestResult buildSyncReply(SyncEntry& entry);
-    int logSyncResult(const std::string& serial, SyncEntry& entry, bool stored);
+    static Load loadPendingRights(const std::string& serial, SyncEntry& entry);
+    static SyncRequestResult buildSyncReply(SyncEntry& entry);
+    static int logSyncResult(const std::string& serial, SyncEntry& entry, bool stored);
     void dropIfIdle(const std::string& serial);
 
     std::mutex lock;

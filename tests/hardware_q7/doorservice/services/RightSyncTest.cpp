@@ -45,7 +45,7 @@ TEST_F(RightSync, AControllerGetsItsRightsAndTheAnswerToItsResult) {
     const Frame rights = device.receive();
     ASSERT_EQ(rights.size(), 37U + 84);
     EXPECT_EQ(hex(rights).substr(0, 48), "55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 ");
-    EXPECT_EQ(fromCommand(rights).substr(0, 52 * 3),
+    EXPECT_EQ(fromCommand(rights).substr(0, std::size_t{52} * 3),
               "56 00 00 58 01 02 03 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 dd dd 20 02 "
               "dd 01 02 00 00 00 00 00 39 30 00 00 21 30 00 00 9f 33 7d bf 01 03 00 00 ");
     EXPECT_EQ(cardsIn(rights), (std::vector<std::uint32_t>{12345, 258}));

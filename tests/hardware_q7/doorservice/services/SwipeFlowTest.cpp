@@ -10,7 +10,6 @@ namespace Q7 {
 namespace {
 
 using test::fromCommand;
-using test::utf8;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;

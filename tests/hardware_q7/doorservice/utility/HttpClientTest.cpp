@@ -40,6 +40,8 @@ SlowLookups& slowLookups() {
 
 } // namespace
 
+// The C library's declaration names its parameters with names reserved to it.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** found) {
     if (node != nullptr && node == slowName) {
         SlowLookups& lookups = slowLookups();
@@ -77,7 +79,7 @@ std::string bodyOf(std::size_t size) {
 }
 
 TEST_F(HttpClientTest, BodiesOfAnySizeArriveWhole) {
-    for (const std::size_t size : {0, 1, 1023, 1024, 1025, 2048, 4099}) {
+    for (const std::size_t size : {0U, 1U, 1023U, 1024U, 1025U, 2048U, 4099U}) {
         const std::string body = bodyOf(size);
         server.answer({200, body});
         std::string text = "before|";

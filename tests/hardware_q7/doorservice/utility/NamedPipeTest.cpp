@@ -19,7 +19,7 @@ using test::Frame;
 using Answer = std::array<std::uint8_t, CNamedPipe::callAnswerSize>;
 
 // The server end of the service, taking one client: it keeps the request and answers with `answer`.
-std::future<Frame> serveOnce(CNamedPipe& pipe, Frame answer) {
+std::future<Frame> serveOnce(CNamedPipe& pipe, const Frame& answer) {
     return std::async(std::launch::async, [&pipe, answer] {
         Frame request(65'000);
         if (!pipe.waitForClient(5s))

@@ -4,12 +4,12 @@
 #include "tests/support/ListServer.h"
 #include "tests/support/TestDatabase.h"
 
+#include <algorithm>
+
 namespace Q7 {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ListReply;
-using testing::HasSubstr;
 
 // What the server says to any request once its pages are given: no person, and every batch accepted.
 constexpr const char* acceptsAll = "<PALDOR><COMMAND>DownloadUserInfoResponse UploadPassRecordResponse</COMMAND>"
@@ -21,11 +21,9 @@ protected:
 
     bool serverGets(std::string_view part) const {
         return test::eventually([&] {
-            for (const test::ListRequest& request : server.requests()) {
-                if (request.text.find(part) != std::string::npos)
-                    return true;
-            }
-            return false;
+            return std::ranges::any_of(server.requests(), [&](const test::ListRequest& request) {
+                return request.text.find(part) != std::string::npos;
+            });
         });
     }
 

@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <functional>
 #include <future>
 
@@ -71,7 +72,7 @@ protected:
         site.write("config.ini", "[updown]\nenabled=1\n" + updown + server.settings() + "timeouts=2\n" + more);
     }
 
-    std::string updownValue(const char* key) const {
+    static std::string updownValue(const char* key) {
         return host::kspGetPrivateProfileString("updown", key, "(none)", ".\\config.ini");
     }
     std::string log() const { return site.read("run.log"); }
@@ -441,13 +442,17 @@ int uploadDuringQuery(const std::function<void()>& during) {
         const platform::FileDescriptor file{::open(fifo.c_str(), O_RDONLY | O_CLOEXEC)};
         during();
         std::size_t got = 0;
-        for (char piece[16384]; const ssize_t size = ::read(file.get(), piece, sizeof piece);)
-            got += size > 0 ? static_cast<std::size_t>(size) : 0;
+        std::array<char, 16384> piece{};
+        ssize_t size = 0;
+        while ((size = ::read(file.get(), piece.data(), piece.size())) > 0)
+            got += static_cast<std::size_t>(size);
         return got;
     });
     const int result = uploadPassRecord();
-    // Lets the reader go if the query never opened the FIFO.
-    platform::FileDescriptor{::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
+    {
+        // Lets the reader go if the query never opened the FIFO.
+        const platform::FileDescriptor writer{::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)};
+    }
     EXPECT_EQ(reader.get(), photoSize) << "not during the query";
     ::unlink(fifo.c_str());
     return result;

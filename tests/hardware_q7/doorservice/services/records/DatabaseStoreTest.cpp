@@ -258,7 +258,7 @@ TEST_F(SqliteStore, AListDatabaseNamedByItsScrambledKeyGetsTheTables) {
     // No record database; the white list's is named only by its scrambled key, for the site's key 03 5A 11.
     const TestDatabase lists{DatabaseKind::sqlite};
     std::string scrambled;
-    const std::string plain = lists.connectString();
+    const std::string& plain = lists.connectString();
     for (std::size_t at = 0; at < plain.size(); ++at)
         scrambled += platform::formatText(
             "%02X", static_cast<std::uint8_t>(~static_cast<std::uint8_t>(plain[at]) + (at + 0x03) * 0x5A + 0x11));

@@ -15,7 +15,6 @@ namespace {
 using test::utf8;
 using testing::ElementsAre;
 using testing::HasSubstr;
-using testing::Not;
 
 std::string app2Line(int sequence, const std::string& card) {
     return platform::formatText("【序号=%d;卡号=%s;生效时间=2000-01-01 00:00:00;失效时间=%s;时段=0;"

@@ -18,7 +18,6 @@ namespace {
 
 using test::utf8;
 using testing::ElementsAre;
-using testing::HasSubstr;
 
 std::string addLine(int card, int sequence = 1) {
     return platform::formatText(

@@ -18,7 +18,6 @@ namespace {
 
 using std::chrono::seconds;
 using testing::HasSubstr;
-using testing::Not;
 
 constexpr std::string_view idNumber = "110101199001011234";
 constexpr std::string_view marker = "5E2A90C4D7F3B81A6C0E4F92B7D3A058=>";

@@ -12,7 +12,6 @@
 namespace Q7 {
 namespace {
 
-using test::HttpReply;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -38,7 +37,7 @@ protected:
     void configure(const std::string& text) const { site.write("config.ini", text); }
 
     // Asks about the card; the answer starts as "untouched".
-    std::pair<bool, std::string> ask(const std::string& cardNo) const {
+    static std::pair<bool, std::string> ask(const std::string& cardNo) {
         PassRecord record;
         record.cardNo = cardNo;
         return ask(record);
