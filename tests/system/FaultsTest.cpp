@@ -110,8 +110,8 @@ private:
 };
 
 std::uint32_t littleEndianWord(const Frame& frame, std::size_t at) {
-    return frame[at] | (frame[at + 1] << 8U) | (frame[at + 2] << 16U) |
-           (static_cast<std::uint32_t>(frame[at + 3]) << 24U);
+    return std::uint32_t{frame[at]} | (std::uint32_t{frame[at + 1]} << 8U) | (std::uint32_t{frame[at + 2]} << 16U) |
+           (std::uint32_t{frame[at + 3]} << 24U);
 }
 
 // A report whose record flag, bytes 4 to 7, is `flag`.
