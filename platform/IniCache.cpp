@@ -1,6 +1,7 @@
 #include "platform/IniCache.h"
 
 #include "platform/File.h"
+#include "platform/FileVersion.h"
 #include "platform/Path.h"
 
 #include <chrono>
@@ -14,15 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FileVersion {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::chrono::nanoseconds changedAt{};
-
-    bool operator==(const FileVersion&) const = default;
-};
-
 struct CachedFile {
     FileVersion version;
     std::shared_ptr<const IniDocument> document;
@@ -32,8 +24,7 @@ std::optional<FileVersion> versionOf(std::string_view path) {
     struct stat status {};
     if (::stat(nativePath(path).c_str(), &status) != 0)
         return std::nullopt;
-    return FileVersion{status.st_dev, status.st_ino, status.st_size,
-                       std::chrono::seconds{status.st_ctim.tv_sec} + std::chrono::nanoseconds{status.st_ctim.tv_nsec}};
+    return fileVersionOf(status);
 }
 
 // File times advance in ticks, so a second edit right after the first may leave the version as it is. A tick is up

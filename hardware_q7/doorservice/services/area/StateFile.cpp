@@ -35,10 +35,6 @@ StateFile::StateFile(std::string path, const std::string& section) : path{std::m
     load();
 }
 
-StateFile::Version StateFile::versionOf(const struct stat& status) {
-    return {status.st_dev, status.st_ino, status.st_size, status.st_ctim.tv_sec, status.st_ctim.tv_nsec};
-}
-
 int StateFile::number(std::string_view key, int fallback) {
     const Entry* const entry = currentEntry(key);
     if (!entry)
@@ -71,7 +67,7 @@ bool StateFile::set(std::string_view key, std::string_view value) {
 const StateFile::Entry* StateFile::currentEntry(std::string_view key) {
     struct stat status {};
     const bool exists = ::stat(platform::nativePath(path).c_str(), &status) == 0;
-    if ((exists ? std::optional{versionOf(status)} : std::nullopt) != known)
+    if ((exists ? std::optional{platform::fileVersionOf(status)} : std::nullopt) != known)
         load();
 
     const Entry* found = entries.find(key);
@@ -91,7 +87,7 @@ void StateFile::load() {
     if (file.isOpen() && ::fstat(file.get(), &status) == 0) {
         if (auto bytes = readAll(file)) {
             content = std::move(*bytes);
-            known = versionOf(status);
+            known = platform::fileVersionOf(status);
         }
     }
     entries.index(content);
@@ -125,7 +121,7 @@ platform::InPlaceWrite StateFile::writeInPlace(const platform::ByteEdit& edit) {
     if (::fstat(file.get(), &status) != 0 || std::cmp_not_equal(status.st_size, content.size()))
         load(); // another has written meanwhile
     else
-        known = versionOf(status);
+        known = platform::fileVersionOf(status);
     return outcome;
 }
 

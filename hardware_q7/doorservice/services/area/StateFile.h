@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileVersion.h"
 #include "platform/IniSection.h"
 
 #include <optional>
@@ -36,19 +37,7 @@ public:
     bool set(std::string_view key, std::string_view value);
 
 private:
-    struct Version {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        long changedSeconds = 0;
-        long changedNanoseconds = 0;
-
-        bool operator==(const Version&) const = default;
-    };
-
     using Entry = platform::IniSectionIndex::Entry;
-
-    static Version versionOf(const struct stat& status);
 
     const Entry* currentEntry(std::string_view key);
     void load();
@@ -58,7 +47,7 @@ private:
 
     const std::string path;
 
-    std::optional<Version> known; // of the file whose bytes `content` holds; none for a missing file
+    std::optional<platform::FileVersion> known; // of the file whose bytes `content` holds; none for a missing file
     std::string content;
     platform::IniSectionIndex entries; // of `content`
 };
