@@ -41,11 +41,9 @@ enum Field : std::size_t {
     fieldCount = 20,
 };
 
-std::vector<std::string> fieldsOf(std::string_view text, std::size_t count) {
-    std::vector<std::string> fields;
-    for (const std::string_view piece : platform::split(text, "|"))
-        fields.emplace_back(piece);
-    fields.resize(count);
+std::vector<std::string> fieldsOf(const std::vector<std::string_view>& pieces) {
+    std::vector<std::string> fields{pieces.begin(), pieces.end()};
+    fields.resize(fieldCount);
     return fields;
 }
 
@@ -101,12 +99,13 @@ bool isValidCardNo(const std::string& cardNo) {
 }
 
 void parseText(PassRecord& record, std::string_view text, std::string_view peerText) {
-    if (text.find('|') == std::string_view::npos) {
+    const std::vector<std::string_view> pieces = platform::split(text, "|");
+    if (pieces.size() == 1) {
         record.cardNo = text.substr(0, bareCardSize);
         fillFromWhiteList(record.cardNo, record);
         record.info = text.substr(std::min(text.size(), bareCardSize));
     } else {
-        const std::vector<std::string> fields = fieldsOf(text, fieldCount);
+        const std::vector<std::string> fields = fieldsOf(pieces);
         record.cardNo = fields[cardField];
         fillFromWhiteList(record.cardNo, record);
         if (multiBlockId.get() != 0)
@@ -121,11 +120,12 @@ void parseIdCardBlock(PassRecord& record, Bytes block, std::string_view peerText
     std::string reportText;
     if (handleIdCardReport(block, person, &reportText) != 0)
         return;
-    if (reportText.find('|') == std::string::npos) {
+    const std::vector<std::string_view> pieces = platform::split(reportText, "|");
+    if (pieces.size() == 1) {
         record.info = reportText + "-" + std::string{peerText};
     } else {
         constexpr std::string_view noExtension = "0000000000000000";
-        const std::vector<std::string> fields = fieldsOf(reportText, fieldCount);
+        const std::vector<std::string> fields = fieldsOf(pieces);
         fillDevice(record, fields, peerText);
         if (fields[cardNoExtField] != noExtension)
             setIfGiven(record.device.cardNoExt, fields[cardNoExtField]);

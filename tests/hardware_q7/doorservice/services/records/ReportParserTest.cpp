@@ -88,6 +88,7 @@ TEST_F(ReportParser, ReadsEachFormOfText) {
         {"|x|D", "info=D-10.0.0.7:5000 id=D device=D valid=0"},
         // 珅 ends in the byte of "|", which must not split it.
         {"珅1|x|D珅", "card=珅1 info=D珅-10.0.0.7:5000 id=D珅 device=D珅 valid=1"},
+        {"1234567890珅ABC", "card=1234567890 info=珅ABC valid=1"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(summary(parse(text)), expected) << text;
@@ -117,6 +118,7 @@ TEST_F(ReportParser, AnIdCardBlockGivesThePersonAndItsExtensionTheDevice) {
          "card=110101199001011234 info=DEV1-10.0.0.7:5000 name=张三 sex=男 birthday=1990-01-01 open=0 id=DEV1 "
          "device=DEV1 result=0 time=t reader=1 door=2 direction=1 ext=1234567890abcdef ack=5 valid=1"},
         {"Gate", "card=110101199001011234 info=Gate-10.0.0.7:5000 name=张三 sex=男 birthday=1990-01-01 valid=1"},
+        {"东门珅", "card=110101199001011234 info=东门珅-10.0.0.7:5000 name=张三 sex=男 birthday=1990-01-01 valid=1"},
         {"|||||||||||0000000000000000", "card=110101199001011234 info=-10.0.0.7:5000 name=张三 sex=男 "
                                         "birthday=1990-01-01 valid=1"},
     };
@@ -140,6 +142,10 @@ TEST_F(ReportParser, TheWhiteListFillsThePerson) {
     const PassRecord known = parse("88|x|D");
     EXPECT_EQ(known.name + known.sex + known.nation + known.address + known.birthday, "张三男汉北京1990-01-01");
     EXPECT_EQ(known.cardNo, "88");
+
+    // A bare text is looked up by its first ten bytes; 珅 after them ends in the byte of "|".
+    setWhiteListFields("1234567890", {"李四"});
+    EXPECT_EQ(parse("1234567890珅ABC").name, "李四");
 
     // One that is not on the list has no person.
     PassRecord unknown = known;
