@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Q7 {
 namespace {
@@ -15,9 +16,15 @@ bool isUnreserved(unsigned char byte) {
            c == '_' || c == '~';
 }
 
+// Where the last "@" of the text stands, npos when there is none. The second byte of a character may look like one.
+std::size_t lastAtSign(std::string_view text) {
+    const std::vector<std::string_view> pieces = platform::split(text, "@");
+    return pieces.size() == 1 ? std::string_view::npos : text.size() - pieces.back().size() - 1;
+}
+
 // The user information ends at the last "@" before the path, since a password may hold one.
 std::size_t userInfoEnd(std::string_view authority) {
-    return authority.rfind('@');
+    return lastAtSign(authority);
 }
 
 // A host name or a bracketed address, with or without a port of digits.
@@ -50,9 +57,10 @@ std::string withoutUserInfo(std::string_view url) {
     const std::size_t serverStart = at == std::string_view::npos ? 0 : at + 1;
     // A password with a raw "/", "?" or "#" cuts the authority short: then no plain server follows, or another "@"
     // follows the user information. In doubt, everything up to the last "@" is hidden.
-    const bool certain = isPlainServer(authorityAfter(serverStart)) &&
-                         (at == std::string_view::npos || rest.find('@', serverStart) == std::string_view::npos);
-    const std::size_t cut = certain ? at : rest.rfind('@');
+    const bool certain =
+        isPlainServer(authorityAfter(serverStart)) &&
+        (at == std::string_view::npos || lastAtSign(rest.substr(serverStart)) == std::string_view::npos);
+    const std::size_t cut = certain ? at : lastAtSign(rest);
     if (cut == std::string_view::npos)
         return std::string{url};
     return std::string{url.substr(0, start)}.append(rest.substr(cut + 1));

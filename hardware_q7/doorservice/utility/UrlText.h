@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// Pure helpers for the URLs that the service requests. Texts are GBK; only ASCII bytes are looked at.
+// Pure helpers for the URLs that the service requests. Texts are GBK; only ASCII characters are looked at.
 namespace Q7 {
 
 // The URL as it may be shown: without the user name and password in front of its host.

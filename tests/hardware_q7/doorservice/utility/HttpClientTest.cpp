@@ -245,6 +245,9 @@ TEST(UrlText, UserInformationIsCutFromAShownUrl) {
              {"http://me:se/c?ret@host/a", "http://host/a"},
              {"http://me:p@ss?w@host/a", "http://host/a"},
              {"http://me:pw@[::1]:81/a", "http://[::1]:81/a"},
+             // 丂 ends in the byte of "@".
+             {"http://me:secret@host:81/丂/a", "http://host:81/丂/a"},
+             {"http://me:丂@host/a", "http://host/a"},
              {"me:secret@host/a", "host/a"},
              {"me:se/cret@host/a", "host/a"},
              {"http://host:81/users/@me", "http://host:81/users/@me"},
