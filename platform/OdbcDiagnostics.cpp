@@ -126,9 +126,11 @@ std::vector<std::pair<std::string, std::string>> connectPairs(std::string_view c
 }
 
 std::string withoutSecrets(std::string message, std::string_view connectString) {
-    for (const auto& [key, value] : connectPairs(connectString)) {
-        if ((key != "pwd" && key != "password") || value.empty())
+    // Read as the driver got it: in GBK the second byte of a character may look like the "}" that ends a value.
+    for (const auto& [key, utf8Value] : connectPairs(gbkToUtf8(connectString))) {
+        if ((key != "pwd" && key != "password") || utf8Value.empty())
             continue;
+        const std::string value = utf8ToGbk(utf8Value);
         // Bytes, not characters: masking a little too much does no harm here.
         for (std::size_t at = message.find(value); at != std::string::npos; at = message.find(value, at + 3))
             message.replace(at, value.size(), "***");

@@ -43,7 +43,8 @@ Diagnostics diagnosticsOf(SQLSMALLINT handleType, SQLHANDLE handle, SQLHDBC fall
 Failure classify(const Diagnostics& diagnostics, bool sqlite);
 bool isDead(SQLHDBC connection);
 
-// The keys (in lower case) and values of a connect string, a value in braces without them.
+// The keys (in lower case) and values of a connect string, a value in braces without them. It looks at bytes, so a
+// GBK text is given in UTF-8.
 std::vector<std::pair<std::string, std::string>> connectPairs(std::string_view connectString);
 
 // The message without the values of the connect string's password keys.

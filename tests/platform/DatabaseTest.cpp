@@ -64,6 +64,7 @@ TEST(ConnectString, PasswordsAreMaskedInAMessage) {
         {"Server=s; pAsSwOrD = hunter2 ;", "bad hunter2 ", "bad *** "},
         {"Pwd={a;b};Uid=u", "secret a;b of u", "secret *** of u"},
         {"Pwd={x}}y};Server=s", "x}y at s", "*** at s"},
+        {"Pwd={亇x};Uid=u", "secret 亇x of u", "secret *** of u"}, // 亇 ends in the byte of "}"
         {"Pwd=;Uid=u", "no password for u", "no password for u"},
         {"Uid=hunter2;Database=pwd", "hunter2 pwd", "hunter2 pwd"},
         {"Server={a;Pwd=b};Uid=u", "b at a;Pwd=b", "b at a;Pwd=b"},
