@@ -1,5 +1,7 @@
 #include "hardware_q7/protocol/DoorCommands.h"
 
+#include "platform/Text.h"
+
 namespace Q7 {
 namespace {
 
@@ -99,7 +101,7 @@ std::array<std::uint8_t, longBodyLength> textCommandBody(std::string_view text) 
     constexpr std::size_t textAt = 8;
     constexpr std::size_t textSize = longBodyLength - textAt - 1; // a zero byte always follows
     std::array<std::uint8_t, longBodyLength> body{};
-    ByteWriter{body}.text(textAt, textSize, text);
+    ByteWriter{body}.text(textAt, textSize, platform::cutAtCharacter(text, textSize));
     return body;
 }
 

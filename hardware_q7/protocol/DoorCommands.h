@@ -34,7 +34,7 @@ std::array<std::uint8_t, shortBodyLength> controlModeBody(std::uint8_t door, Act
 
 std::array<std::uint8_t, shortBodyLength> playSoundBody(int sound, int loopCount, int direct);
 
-// The text is cut after 511 bytes.
+// The text is cut to the whole characters of its first 511 bytes.
 std::array<std::uint8_t, longBodyLength> textCommandBody(std::string_view text);
 
 constexpr std::array<std::uint8_t, wordBodyLength> factoryResetBody{14, 0, 0, 0};

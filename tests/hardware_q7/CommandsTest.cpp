@@ -91,13 +91,19 @@ TEST_F(Commands, ClearingRecordsWaitsThirtyTimeOuts) {
     EXPECT_EQ(comm.lastTimeout, 30'000);
 }
 
-TEST_F(Commands, ATextCommandIsCutSoThatItsZeroByteStays) {
+TEST_F(Commands, ATextCommandIsCutBetweenCharactersSoThatItsZeroByteStays) {
     driver->callCmdText("7", std::string(600, 'a'), &comm);
     Frame expected = test::bytes("94 00 02 08 00 00 00 00 00 00 00 00");
     expected.resize(12 + 511, 'a');
     expected.insert(expected.end(), {0x00, 0x3D});
     EXPECT_THAT(controller.takeCommands(), ElementsAre(test::hex(expected)));
     EXPECT_THAT(site.hostLog(), HasSubstr("callCmdText snId=7 cmd=aaa"));
+
+    // 东 fits; 门 would end at byte 512, so none of it goes.
+    driver->callCmdText("7", std::string(508, 'a') + "东门", &comm);
+    expected.resize(12 + 508);
+    expected.insert(expected.end(), {0xB6, 0xAB, 0x00, 0x00, 0x7B});
+    EXPECT_THAT(controller.takeCommands(), ElementsAre(test::hex(expected)));
 }
 
 TEST_F(Commands, SettingAModeSendsItsStateAndThenAnyDuration) {
