@@ -29,11 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream{platform::nativePath("page.txt"), std::ios::binary} << lines;
         Q7::ListSet set;
         Q7::loadListFile(set, "page.txt", nullptr);
-        // A downloaded text must not cut a line or a field of the file: each key is a number of a person.
+        // A number keeps no blanks around it, which no card holds; and a downloaded text must not cut a line or a
+        // field of the file: each key is a number of a person, as it was read.
+        for (const Q7::UserInfo& user : users) {
+            if (platform::trimText(user.certSn) != user.certSn || platform::trimText(user.cid) != user.cid)
+                std::abort();
+        }
         for (const std::string& key : set) {
-            const bool isNumber = std::ranges::any_of(users, [&key](const Q7::UserInfo& user) {
-                return key == platform::trimText(user.certSn) || key == platform::trimText(user.cid);
-            });
+            const bool isNumber = std::ranges::any_of(
+                users, [&key](const Q7::UserInfo& user) { return key == user.certSn || key == user.cid; });
             if (!isNumber)
                 std::abort();
         }

@@ -103,6 +103,12 @@ std::string elementText(const Answer& answer, std::string_view name, std::size_t
     return xmlUnescaped(answer.element(name, from, to).value_or(""));
 }
 
+// A number without the blanks around it, which a server may put there to lay out its answer. In 白名单.txt the blanks
+// before "=" would stay in the key, which then matches no card.
+std::string numberText(const Answer& answer, std::string_view name, std::size_t from, std::size_t to) {
+    return std::string{platform::trimText(elementText(answer, name, from, to))};
+}
+
 } // namespace
 
 std::string xmlUnescaped(std::string_view text) {
@@ -176,8 +182,8 @@ std::vector<UserInfo> readUsers(std::string_view answer) {
         const std::size_t next = text.find(idTag, from, text.size());
         const std::size_t to = next == std::string::npos ? text.size() : next;
         users.push_back({host::TQString::GetInt(answer.substr(from, to - from)),
-                         elementText(text, "username", from, to), certSnOf(elementText(text, "certsn", from, to)),
-                         elementText(text, "cid", from, to)});
+                         elementText(text, "username", from, to), certSnOf(numberText(text, "certsn", from, to)),
+                         numberText(text, "cid", from, to)});
         at = next;
     }
     return users;

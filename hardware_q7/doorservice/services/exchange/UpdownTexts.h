@@ -48,7 +48,8 @@ struct AnswerHead {
 AnswerHead readAnswerHead(std::string_view answer);
 
 // A person for each USERID, whose other elements are looked for only before the next USERID. A missing or
-// self-closed element gives an empty text.
+// self-closed element gives an empty text. The numbers, CERTSN and CID, lose the blanks around them (those that a
+// list file trims from a line).
 std::vector<UserInfo> readUsers(std::string_view answer);
 
 // A certificate number followed by "0000" and the check character of those 17 characters, so that it has the form of

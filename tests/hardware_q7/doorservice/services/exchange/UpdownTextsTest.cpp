@@ -90,6 +90,17 @@ TEST(UpdownTexts, PersonsAreReadWithTheirOwnValuesAsSentWhateverTheCaseOfTheTags
     EXPECT_FALSE(holdsMarker(answer, "UploadPassRecordResponse"));
 }
 
+TEST(UpdownTexts, ANumberLosesTheBlanksThatLayOutTheAnswerAndSoKeysItsLineOfTheWhiteList) {
+    // Blanks before "=" would stay in the key of the line, and a key "C8  " matches no card.
+    const std::string answer = "<PALDOR><USER><USERID>8</USERID><USERNAME> Tom </USERNAME>"
+                               "<CERTSN>\r\n 1101051949123\t</CERTSN><CID>C8  </CID></USER>"
+                               "<USER><USERID>9</USERID><CID>&#32;C 9&#x20;</CID></USER></PALDOR>";
+    const std::vector<UserInfo> users = readUsers(answer);
+    // A name is no key and keeps its blanks, as do blanks within a number.
+    EXPECT_THAT(users, ElementsAre(UserInfo{8, " Tom ", "110105194912300008", "C8"}, UserInfo{9, "", "", "C 9"}));
+    EXPECT_EQ(whiteListLines(users), "110105194912300008= Tom #8\nC8= Tom #8\nC 9=#9\n");
+}
+
 TEST(UpdownTexts, TheUploadTimeStopsBeforeTheOldestRecordNotYetAccepted) {
     const std::vector<PassRecord> records{
         recordOf("a", "1", "2024-03-09 07:00:01"), recordOf("b", "1", "2024-03-09 07:00:03"),
