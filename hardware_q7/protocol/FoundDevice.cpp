@@ -63,8 +63,9 @@ host::IpDeviceInfo foundDevice(const DeviceUIInfo& info) {
     device.gate = info.gate;
     device.port = commandPort;
     device.server = formatText("%s:%u", info.server.c_str(), info.serverPort);
-    // A base block has no area server: its text is then ":65534".
-    device.areaServer = formatText("%s:%u", info.areaServer.c_str(), unsigned{info.areaServerPort});
+    // The host reaches an area server on the port that controllers take commands on, so that is the port shown, not
+    // the one in the block. A base block has no area server: its text is then ":65534".
+    device.areaServer = info.areaServer + ':' + commandPort;
     device.groupNo = decimal(static_cast<std::uint32_t>(device.id) >> 8U);
     device.deviceNo = decimal(static_cast<std::uint32_t>(device.id) & 0xFFU);
     device.attributes = deviceAttributes(info);

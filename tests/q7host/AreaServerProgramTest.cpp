@@ -92,6 +92,7 @@ TEST_F(AreaServerProgram, TheDriverFindsConfiguresAndTimesTheAreaServerAndGivesI
     EXPECT_THAT(result.output, HasSubstr(utf8(u8"found=1\ndevice=1\nid=65534\nname=区域服务器\n"
                                               "mac=00.ab.cc.65.ff.fe\n")));
     EXPECT_THAT(result.output, HasSubstr("\nmask=255.255.255.0\n"));
+    EXPECT_THAT(result.output, testing::ContainsRegex("\nareaServer=[0-9.]+:65534\n"));
     showAreaServers(false);
     result = run({"search", "--via", via()});
     EXPECT_EQ(result.status, 0) << result.errors;

@@ -55,7 +55,7 @@ TEST_F(SearchCommands, SearchShowsEachControllerThatAnswered) {
     EXPECT_THAT(result.output, StartsWith(utf8(u8"found=2\n"
                                                "device=1\nid=772\nname=东门\nmac=00.ab.cc.65.01.fe\n"
                                                "ip=192.168.0.107\nmask=255.255.255.0\ngate=192.168.0.1\nport=65534\n"
-                                               "flag=00510\nserver=192.168.0.2:50000\nareaServer=10.0.0.9:4660\n"
+                                               "flag=00510\nserver=192.168.0.2:50000\nareaServer=10.0.0.9:65534\n"
                                                "groupNo=3\ndeviceNo=4\n"
                                                "attribute.gate=192.168.0.1\nattribute.globalId=0000025600000042\n"
                                                "attribute.hardwareVer=1.2.3-c7700-B\nattribute.idCnt=0\n"

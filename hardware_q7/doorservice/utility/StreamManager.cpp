@@ -47,36 +47,33 @@ void StreamManager::bindIds(const SocketBase& endpoint, const std::string& remot
     const std::lock_guard guard{lock};
     if (!serves(endpoint, remote))
         return;
-    forgetGlobalId(remote, endpoint.getGlobalId(remote));
-    entries.at(remote)->bindIds(remote, ids);
+    bindOne(remote, ids);
     if (ids.globalId.empty())
         return;
-    if (const auto olderHolder = remoteByGlobalId.extract(ids.globalId))
-        erase(olderHolder.mapped());
-    remoteByGlobalId.emplace(ids.globalId, remote);
+    // The pipe's list of online devices may have given the id to several peers, and all of them go.
+    std::vector<std::string> olderHolders;
+    const auto [first, last] = remotesByGlobalId.equal_range(ids.globalId);
+    for (auto holder = first; holder != last; ++holder) {
+        if (holder->second != remote)
+            olderHolders.push_back(holder->second);
+    }
+    for (const std::string& olderHolder : olderHolders)
+        erase(olderHolder);
 }
 
 void StreamManager::rebind(const std::map<std::string, std::string, std::less<>>& globalIds) {
     const std::lock_guard guard{lock};
-    std::vector<std::pair<std::string, const std::string*>> bound;
     for (const auto& [remote, globalId] : globalIds) {
         const auto entry = entries.find(remote);
-        if (entry == entries.end() || !entry->second->hasRemote(remote))
-            continue;
-        forgetGlobalId(remote, entry->second->getGlobalId(remote));
-        bound.emplace_back(remote, &globalId);
-    }
-    for (const auto& [remote, globalId] : bound) {
-        entries.at(remote)->bindIds(remote, DeviceIds{.globalId = *globalId, .shortId = {}});
-        if (!globalId->empty())
-            remoteByGlobalId.insert_or_assign(*globalId, remote);
+        if (entry != entries.end() && entry->second->hasRemote(remote))
+            bindOne(remote, DeviceIds{.globalId = globalId, .shortId = {}});
     }
 }
 
 void StreamManager::clear() {
     const std::lock_guard guard{lock};
     entries.clear();
-    remoteByGlobalId.clear();
+    remotesByGlobalId.clear();
 }
 
 std::vector<StreamManager::Entry> StreamManager::snapshot() const {
@@ -108,10 +105,19 @@ std::vector<StreamManager::Entry> StreamManager::sortedEntries() const {
     return sorted;
 }
 
+void StreamManager::bindOne(const std::string& remote, const DeviceIds& ids) {
+    const std::shared_ptr<SocketBase>& endpoint = entries.at(remote);
+    forgetGlobalId(remote, endpoint->getGlobalId(remote));
+    endpoint->bindIds(remote, ids);
+    if (!ids.globalId.empty())
+        remotesByGlobalId.emplace(ids.globalId, remote);
+}
+
 void StreamManager::forgetGlobalId(const std::string& remote, const std::string& globalId) {
-    const auto noted = remoteByGlobalId.find(globalId);
-    if (noted != remoteByGlobalId.end() && noted->second == remote)
-        remoteByGlobalId.erase(noted);
+    const auto [first, last] = remotesByGlobalId.equal_range(globalId);
+    const auto noted = std::find_if(first, last, [&](const auto& holder) { return holder.second == remote; });
+    if (noted != last)
+        remotesByGlobalId.erase(noted);
 }
 
 bool StreamManager::serves(const SocketBase& endpoint, const std::string& remote) const {

@@ -25,12 +25,12 @@ public:
     // Null for a stranger.
     std::shared_ptr<SocketBase> find(const ACE_INET_Addr& peer) const;
 
-    // Removes the peer that had the globalId before. Does nothing for a peer that has been removed itself.
+    // Removes every other peer that holds the globalId. Does nothing for a peer that has been removed itself.
     void bindIds(const SocketBase& endpoint, const std::string& remote, const DeviceIds& ids);
 
     // Gives each listed peer of `globalIds` (remote → globalId) that globalId and an empty shortId, all at once: no
-    // listed peer ends another, even where globalIds pass from one to another or two share one. A peer that is not
-    // registered is left out.
+    // listed peer ends another, even where globalIds pass from one to another or two share one. Those that share one
+    // all go when another peer binds it. A peer that is not registered is left out.
     void rebind(const std::map<std::string, std::string, std::less<>>& globalIds);
 
     // Lets go of every endpoint without telling it.
@@ -48,12 +48,14 @@ private:
     std::vector<Entry> sortedEntries() const;
     bool serves(const SocketBase& endpoint, const std::string& remote) const;
     void erase(const std::string& remote);
-    // Where the globalId of `remote` is noted as its own.
+    // Binds a registered peer and notes it as a holder of its new globalId, and no longer of its old one.
+    void bindOne(const std::string& remote, const DeviceIds& ids);
     void forgetGlobalId(const std::string& remote, const std::string& globalId);
 
     mutable std::mutex lock; // guards both maps; an endpoint's locks and the log's are taken under it
     std::unordered_map<std::string, std::shared_ptr<SocketBase>> entries;
-    std::unordered_map<std::string, std::string> remoteByGlobalId;
+    // Each holder of a globalId, so that a binding ends all the others without a walk of every peer.
+    std::unordered_multimap<std::string, std::string> remotesByGlobalId;
 };
 
 } // namespace Q7

@@ -131,6 +131,25 @@ TEST_F(PipeProxy, ListedDevicesMayTradeTheirIdsAndBothStay) {
     EXPECT_EQ(checkLink(first), "c9");
 }
 
+TEST_F(PipeProxy, AnIdThatTheListGaveToTwoDevicesEndsBothWhenAThirdChecksInWithIt) {
+    startProxy();
+    const Peer first = join(Peer::tcp);
+    const Peer second = join(Peer::tcp);
+    const std::string list = first.address() + "=G\n" + second.address() + "=G";
+    EXPECT_THAT(call(pipeRequest("0", "", 0, 0, 1, test::text(list))), ElementsAre(xxx));
+    EXPECT_EQ(logCount("关闭连接=0,设备总数=2"), 1);
+
+    const Peer newcomer = join(Peer::tcp);
+    ASSERT_TRUE(checksIn(newcomer, "G"));
+    EXPECT_TRUE(first.getsClosed());
+    EXPECT_TRUE(second.getsClosed());
+    EXPECT_EQ(checkLink(newcomer), "c9");
+    const auto messages = call(pipeRequest("0", "", 0, 0, 2));
+    ASSERT_EQ(messages.size(), 2U);
+    EXPECT_THAT(std::string(messages[0].begin() + 56, messages[0].end()),
+                MatchesRegex("G,1," + newcomer.address() + ",0,[-0-9]+ [:0-9]+;"));
+}
+
 TEST_F(PipeProxy, ADirectForwardGoesOutOnceAndEndsWithoutWaiting) {
     startProxy();
     for (const auto protocol : {Peer::udp, Peer::tcp}) {

@@ -35,7 +35,7 @@ TEST(FoundDevice, EachLayoutGivesTheRecordAndItsAttributes) {
                                 device.server, device.groupNo, device.deviceNo}),
                     testing::ElementsAre("东门", "00.ab.cc.65.01.fe", "192.168.0.107", "255.255.255.0", "192.168.0.1",
                                          "65534", "00510", "192.168.0.2:50000", "3", "4"));
-        EXPECT_EQ(device.areaServer, layout == Layout::base ? ":65534" : "10.0.0.9:4660");
+        EXPECT_EQ(device.areaServer, layout == Layout::base ? ":65534" : "10.0.0.9:65534");
         EXPECT_THAT(device.attributes,
                     UnorderedElementsAre(Pair("globalId", "0000025600000042"), Pair("release-date", ""),
                                          Pair("ver", "1.2.3"), Pair("type", "4"), Pair("name", "东门"),

@@ -66,6 +66,24 @@ TEST_F(Registry, AGlobalIdDropsOnlyItsOlderHolder) {
         EXPECT_EQ(registry.find(peer(number)), udp) << number;
 }
 
+TEST_F(Registry, AGlobalIdThatTheListGaveToSeveralPeersEndsThemAllWhenAnotherBindsIt) {
+    for (const std::uint32_t number : {1U, 2U, 3U, 4U})
+        add(number, {});
+    registry.rebind({{"127.0.0.1:9", "G"}, {"127.0.0.2:9", "G"}, {"127.0.0.3:9", "G"}, {"127.0.0.4:9", "H"}});
+    registry.rebind({{"127.0.0.3:9", "H"}});
+    for (const std::uint32_t number : {1U, 2U, 3U, 4U})
+        EXPECT_TRUE(registry.find(peer(number))) << number;
+
+    add(5, {"G", ""});
+    EXPECT_FALSE(registry.find(peer(1)));
+    EXPECT_FALSE(registry.find(peer(2)));
+    EXPECT_TRUE(registry.find(peer(3)));
+    add(6, {"H", ""});
+    EXPECT_FALSE(registry.find(peer(3)));
+    EXPECT_FALSE(registry.find(peer(4)));
+    EXPECT_EQ(registry.listText(), "G,,127.0.0.5:9,1,2024-03-09 07:05:30;H,,127.0.0.6:9,1,2024-03-09 07:05:30;");
+}
+
 TEST_F(Registry, NothingOfARemovedPeerStaysOrComesBack) {
     add(1, {"A", "1"});
     add(2, {"B", "2"});
