@@ -12,6 +12,7 @@
 #include "platform/JpegFile.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <mutex>
@@ -180,6 +181,16 @@ private:
     DbConnection* connection;
 };
 
+// What a failure of the whole batch says of the database: a lost connection or a statement held up by a lock or a
+// time-out tells nothing of the records, and the next batch would fare alike.
+RecordFate fateAfter(Failure failure) {
+    return failure == Failure::connection || failure == Failure::busy ? RecordFate::unreached : RecordFate::retry;
+}
+
+void failRemaining(RecordFates& fates, RecordFate fate) {
+    std::ranges::replace(fates, RecordFate::retry, fate);
+}
+
 } // namespace
 
 RecordFates saveRecordsToDb(const RecordBatch& batch) {
@@ -192,6 +203,7 @@ RecordFates saveRecordsToDb(const RecordBatch& batch) {
     Borrowed connection{appDb};
     if (connection.get() == nullptr) {
         serviceLog("错误：获取数据库连接失败！");
+        failRemaining(fates, RecordFate::unreached);
         return fates;
     }
     try {
@@ -220,6 +232,7 @@ RecordFates saveRecordsToDb(const RecordBatch& batch) {
         connection.commit();
     } catch (const DatabaseError& error) {
         logDatabaseError(error, __FILE__, __LINE__);
+        failRemaining(fates, fateAfter(error.failure()));
     } catch (const std::exception& error) {
         serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: %s", __FILE__, __LINE__, error.what());
     } catch (...) {

@@ -214,9 +214,26 @@ TEST_F(SqliteStore, WithoutAConnectionTheBatchIsToBeSentAgain) {
                "[db]\ndbstr=Driver=SQLite3;Database=" + (site.path() / "no/where.db").string() +
                    ";NoCreat=1\nsqlstr=INSERT INTO r VALUES (:t<char[9]>, :p<raw_long>)\n[app]\nappid=7\n");
     EXPECT_THAT(saveRecordsToDb({recordOf("1", "a"), recordOf("2", "b")}),
-                ElementsAre(RecordFate::retry, RecordFate::retry));
+                ElementsAre(RecordFate::unreached, RecordFate::unreached));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(utf8(u8"错误：获取数据库连接失败！")));
     testing::internal::CaptureStdout();
+}
+
+// A database that another holds locked past the time-out says nothing of the records: the batch waits as for a
+// database that is down, where a statement that fails leaves it to be tried again.
+TEST_F(SqliteStore, ALockThatOutlastsTheTimeOutLeavesTheBatchUnreached) {
+    site.write("config.ini",
+               "[db]\nstatement-timeout=1\ndbstr=" + database.connectString() + "\nsqlstr=" + insert + "\n");
+    database.run("CREATE TABLE record (" + columns + ", photo blob)");
+    {
+        platform::odbc::Connection holder{database.connectString(),
+                                          {std::chrono::seconds{5}, std::chrono::seconds{30}, false}};
+        holder.run("CREATE TABLE held (x int)");
+        EXPECT_THAT(saveRecordsToDb({recordOf("1", "a"), recordOf("2", "b")}),
+                    ElementsAre(RecordFate::unreached, RecordFate::unreached));
+        holder.rollback();
+    }
+    EXPECT_THAT(saveRecordsToDb({recordOf("1", "a")}), ElementsAre(RecordFate::stored));
 }
 
 TEST_F(SqliteStore, TablesAreCreatedOnceForEachDatabase) {

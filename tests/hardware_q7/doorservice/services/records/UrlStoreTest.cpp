@@ -67,7 +67,7 @@ TEST_F(UrlStoreTest, EachValueIsPercentEncodedInItsOwnPlace) {
 TEST_F(UrlStoreTest, AfterNoAnswerTheRestOfTheBatchWaitsForTheNextAttempt) {
     useTemplate("/rec?card=%s");
     server.answerInTurn({{200}, {503}, {404}, {200, "", {}, {}, HttpReply::Ending::closeAtOnce}});
-    EXPECT_THAT(sendRecordsToUrl(cards(6)), ElementsAre(stored, retry, refused, retry, retry, retry));
+    EXPECT_THAT(sendRecordsToUrl(cards(6)), ElementsAre(stored, retry, refused, unreached, unreached, unreached));
     EXPECT_THAT(targets(), ElementsAre("/rec?card=1", "/rec?card=2", "/rec?card=3", "/rec?card=4"));
 
     // The next attempt carries only what was not delivered or refused.
