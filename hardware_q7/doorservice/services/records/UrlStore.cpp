@@ -20,12 +20,12 @@ std::string recordUrlOf(const std::string& pattern, const PassRecord& record) {
     return platform::fillTemplate(pattern, values);
 }
 
-// A redirect, too, says that the server has the record. So does the head of a 2xx answer whose body never comes
-// whole: sending the record again would repeat it.
+// By the final answer, once redirects have been followed. The head of a 2xx answer whose body never comes whole
+// delivers too: sending the record again would repeat it.
 RecordFate fateOf(const std::optional<long>& status) {
     if (!status)
         return RecordFate::unreached;
-    if (*status >= 200 && *status < 400)
+    if (*status >= 200 && *status < 300)
         return RecordFate::stored;
     if (*status >= 400 && *status < 500)
         return RecordFate::refused;
