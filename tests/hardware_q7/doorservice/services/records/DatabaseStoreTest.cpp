@@ -167,6 +167,31 @@ TEST_P(DatabaseStore, ARowRefusedOnlyAtTheCommitStaysOutAndTheOthersAreStored) {
     EXPECT_EQ(database->clientOutput("SELECT name FROM record ORDER BY name"), "a\nb\nd\n");
 }
 
+// A trigger fails the card "bad" for no fault of its values; the others of the batch are stored. Two such rows
+// first in a row fail the batch, as a statement that fails for every row does.
+TEST_P(DatabaseStore, ARowThatTheDatabaseFailsForAnotherReasonHoldsBackNoOtherOfItsBatch) {
+    if (GetParam() == DatabaseKind::sqlite)
+        GTEST_SKIP() << "SQLite's triggers fail a row only as a constraint";
+    configure("");
+    ASSERT_EQ(createDatabaseTables(), 0);
+    database->run("CREATE FUNCTION not_now() RETURNS trigger AS 'BEGIN IF NEW.card_no = ''bad'' THEN RAISE "
+                  "EXCEPTION ''not now''; END IF; RETURN NEW; END' LANGUAGE plpgsql");
+    database->run("CREATE TRIGGER not_now BEFORE INSERT ON record FOR EACH ROW EXECUTE FUNCTION not_now()");
+    const std::vector<std::pair<std::vector<std::string>, std::vector<RecordFate>>> cases{
+        {{"bad", "1", "2"}, {RecordFate::retry, RecordFate::stored, RecordFate::stored}},
+        {{"3", "bad", "4", "bad", "5"},
+         {RecordFate::stored, RecordFate::retry, RecordFate::stored, RecordFate::retry, RecordFate::stored}},
+        {{"bad", "bad", "6"}, {RecordFate::retry, RecordFate::retry, RecordFate::retry}},
+    };
+    for (const auto& [cards, fates] : cases) {
+        RecordBatch batch;
+        for (const std::string& card : cards)
+            batch.push_back(recordOf(card, "n"));
+        EXPECT_EQ(saveRecordsToDb(batch), fates) << cards.front() << " " << cards.back();
+    }
+    EXPECT_EQ(database->clientOutput("SELECT card_no FROM record ORDER BY card_no"), "1\n2\n3\n4\n5\n");
+}
+
 TEST_P(DatabaseStore, AMissingTableFailsTheBatchAndTheNextOneIsStored) {
     configure("");
     EXPECT_THAT(saveRecordsToDb({recordOf("1", "a"), recordOf("2", "b")}),
