@@ -8,7 +8,8 @@ namespace platform::odbc {
 // What failed, by what it means for a caller that stores rows.
 enum class Failure {
     value,      // the database refused the row's values (SQLSTATE class 22 or 23): the same row fails again
-    statement,  // the statement itself failed (a missing table, a syntax error, a time-out)
+    statement,  // the statement itself failed (a missing table, a syntax error)
+    busy,       // a lock or a time-out held the statement up: it may go through later
     connection, // logging on failed, or the connection was lost
 };
 

@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 #include <utility>
@@ -16,6 +17,12 @@ namespace {
 // SQLite's result codes, which its driver passes on with SQLSTATE HY000: a constraint failed, a value had the wrong
 // type, a value was too big.
 constexpr std::array sqliteValueErrors{SQLINTEGER{18}, SQLINTEGER{19}, SQLINTEGER{20}};
+// The file or a table was locked past the busy time-out.
+constexpr std::array sqliteBusyErrors{SQLINTEGER{5}, SQLINTEGER{6}};
+
+// A time-out, a cancelled statement (which the driver does at the query time-out), a lock not to be had, a
+// serialization failure and a deadlock.
+constexpr std::array<std::string_view, 6> busyStates{"HYT00", "HYT01", "57014", "55P03", "40001", "40P01"};
 
 // A braced value, read from just after its "{": it runs to its closing brace, ";" and all; "}}" stands for one brace
 // inside it. Gives the value and where the text goes on after the closing brace.
@@ -82,10 +89,13 @@ Failure classify(const Diagnostics& diagnostics, bool sqlite) {
     // 57P01 to 57P03: the server is shutting down, has crashed or is starting; the session has gone with it.
     if (state.starts_with("08") || state.starts_with("57P"))
         return Failure::connection;
+    if (std::ranges::find(busyStates, state) != busyStates.end())
+        return Failure::busy;
     if (sqlite && state == "HY000") {
-        for (const SQLINTEGER code : sqliteValueErrors)
-            if (diagnostics.nativeError == code)
-                return Failure::value;
+        if (std::ranges::find(sqliteValueErrors, diagnostics.nativeError) != sqliteValueErrors.end())
+            return Failure::value;
+        if (std::ranges::find(sqliteBusyErrors, diagnostics.nativeError) != sqliteBusyErrors.end())
+            return Failure::busy;
     }
     return Failure::statement;
 }

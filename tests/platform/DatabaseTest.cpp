@@ -209,7 +209,7 @@ TEST(Sqlite, AStatementOnALockedFileEndsWithinItsTimeOut) {
         try {
             waiter.run("INSERT INTO t VALUES (2)");
         } catch (const DatabaseError& error) {
-            EXPECT_EQ(error.failure(), Failure::statement) << error.sqlState() << " " << error.message();
+            EXPECT_EQ(error.failure(), Failure::busy) << error.sqlState() << " " << error.message();
         }
         return std::chrono::steady_clock::now() - started;
     });
@@ -294,7 +294,7 @@ TEST_F(Postgres, LoggingOnAndStatementsHaveTimeOuts) {
         connection.run("SELECT pg_sleep(10)");
         FAIL() << "the statement outlived its time-out";
     } catch (const DatabaseError& error) {
-        EXPECT_EQ(error.failure(), Failure::statement) << error.sqlState() << " " << error.message();
+        EXPECT_EQ(error.failure(), Failure::busy) << error.sqlState() << " " << error.message();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{5});
 }

@@ -142,11 +142,22 @@ void HttpServer::acceptConnections(const std::stop_token& stop) {
     }
 }
 
+void HttpServer::answerTo(std::string target, HttpReply reply) {
+    const std::lock_guard guard{lock};
+    answersByTarget.insert_or_assign(std::move(target), std::move(reply));
+}
+
 void HttpServer::serve(const FileDescriptor& connection, const std::stop_token& stop) {
     auto request = readRequest(connection.get(), stop);
     if (!request)
         return;
-    const HttpReply reply = script.next(std::move(*request));
+    const std::string target = request->target;
+    HttpReply reply = script.next(std::move(*request));
+    {
+        const std::lock_guard guard{lock};
+        if (const auto found = answersByTarget.find(target); found != answersByTarget.end())
+            reply = found->second;
+    }
     if (reply.delay.count() > 0) {
         std::unique_lock guard{lock};
         ended.wait_for(guard, stop, reply.delay, [] { return false; });

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ public:
     // The answers to the next requests, one each, before the one that `answer` set.
     void answerInTurn(std::vector<HttpReply> replies) { script.answerInTurn(std::move(replies)); }
 
+    // The answer to every later request for exactly that target, whatever the others get.
+    void answerTo(std::string target, HttpReply reply);
+
     // Every request so far, in the order of their arrival.
     std::vector<HttpRequest> requests() const { return script.requests(); }
 
@@ -72,8 +76,9 @@ private:
     std::uint16_t portNumber;
 
     ReplyScript<HttpRequest, HttpReply> script;
-    std::mutex lock;                   // of `ended`
+    std::mutex lock;                   // of `ended` and `answersByTarget`
     std::condition_variable_any ended; // only for cutting delays short
+    std::map<std::string, HttpReply, std::less<>> answersByTarget;
 
     std::list<std::jthread> connections; // only the accepting thread adds to it
     std::jthread acceptor;

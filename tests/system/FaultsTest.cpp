@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Frames.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/LoopbackListener.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/TestDatabase.h"
@@ -373,6 +374,43 @@ TEST_P(DatabaseFaults, AStopUnderLoadKeepsWhatTheDatabaseCouldNotTakeAndARestart
 INSTANTIATE_TEST_SUITE_P(Databases, DatabaseFaults,
                          testing::Values(test::DatabaseKind::sqlite, test::DatabaseKind::postgres),
                          test::DatabaseName{});
+
+// Five records kept one a file while the record server was away; back, it answers 500 for the first alone. The
+// others go at once, the first waits ever longer, and a kill and a restart lose none of them.
+TEST_F(Faults, ARecordThatTheUrlKeepsFailingHoldsBackNoOtherAndAKillLosesIt) {
+    test::HttpServer records;
+    records.answer({200, "", {}, 0ms, test::HttpReply::Ending::closeAtOnce});
+    site.write("config.ini", port.serviceSettings() + "[common]\nsave-type=2\nsave-asyn-rec=1\nsave-rec-url=" +
+                                 records.url("/rec?card=%s") + "\n[db]\nbuffer-size=0\n[tts]\nenabled=0\n");
+    serve();
+    const Controller controller{port.number()};
+    const std::vector<std::string> cards{"100001", "100002", "100003", "100004", "100005"};
+    EXPECT_EQ(reportAll(controller, cards), cards);
+    ASSERT_TRUE(test::eventually([&] { return unsentFileCount() == 5; }));
+
+    const auto delivered = [&] {
+        std::map<std::string, int> answered;
+        for (const test::HttpRequest& request : records.requests())
+            ++answered[request.target];
+        return answered;
+    };
+    auto before = delivered();
+    records.answerTo("/rec?card=100001", {500});
+    records.answer({200});
+    ASSERT_TRUE(test::eventually([&] { return unsentFileCount() == 1; }));
+    ASSERT_TRUE(test::eventually([&] { return delivered()["/rec?card=100001"] >= before["/rec?card=100001"] + 3; }));
+    for (const std::string& card : std::vector<std::string>(cards.begin() + 1, cards.end()))
+        EXPECT_EQ(delivered()["/rec?card=" + card], before["/rec?card=" + card] + 1) << card;
+    EXPECT_EQ(logCount("仍未能保存"), 1);
+    EXPECT_TRUE(std::filesystem::exists("data/unsent/unsent-00000001.txt"));
+
+    kill();
+    records.answerTo("/rec?card=100001", {200});
+    serve();
+    EXPECT_TRUE(test::eventually([&] { return unsentFileCount() == 0; }));
+    EXPECT_LT(stop(), 5s);
+    EXPECT_EQ(logCount("已丢失"), 0);
+}
 
 // GBK, as the files hold it.
 std::string rightLine(int card) {

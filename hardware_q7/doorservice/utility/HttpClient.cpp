@@ -88,7 +88,7 @@ std::string postForm(const std::string& body) {
 }
 
 std::optional<long> getStatus(const std::string& url) {
-    const auto answer = exchange({.url = url, .followRedirects = false, .headOnly = true}, textLimits);
+    const auto answer = exchange({.url = url, .headOnly = true}, textLimits);
     return answer ? std::optional<long>{answer->status} : std::nullopt;
 }
 

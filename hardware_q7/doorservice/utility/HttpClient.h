@@ -28,8 +28,9 @@ const std::string& onlineVerificationUrl();
 // Nothing is logged.
 std::string postForm(const std::string& body);
 
-// GETs the URL within the time-outs of `getHttpString`, and follows no redirect: the status of any answer once its
-// head has come, or nothing. Its body is not read. Nothing is written out.
+// GETs the URL within the time-outs of `getHttpString`, following redirects as it does: the status of the final
+// answer once its head has come, or nothing, also when a redirect cannot be followed. Its body is not read. Nothing
+// is written out.
 std::optional<long> getStatus(const std::string& url);
 
 } // namespace Q7::HttpClient

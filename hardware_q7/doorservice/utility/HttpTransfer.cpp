@@ -45,7 +45,8 @@ struct Progress {
     bool headOnly;
     CURL* easy;
     std::string body;
-    long headStatus = 0; // of the final head, once it has come whole
+    long headStatus = 0;      // of the final head, once it has come whole
+    bool headLocates = false; // the head under way names a place to go, as the library then does
     curl_off_t moved = 0;
     Clock::time_point lastMove = Clock::now();
 };
@@ -59,16 +60,28 @@ std::size_t collect(char* bytes, std::size_t size, std::size_t count, void* user
     return length;
 }
 
-// A head ends with an empty line; one of a 1xx status is followed by another head.
+// A Location header with a value: the library follows a 3xx that has one, and none that has not.
+bool locates(std::string_view line) {
+    constexpr std::string_view name = "location:";
+    return platform::toLowerAscii(line.substr(0, name.size())) == name &&
+           !platform::trimText(line.substr(name.size())).empty();
+}
+
+// A head ends with an empty line; one of a 1xx status is followed by another head, and so is a redirect that is
+// followed.
 std::size_t noteHeader(char* bytes, std::size_t size, std::size_t count, void* user) {
     auto& progress = *static_cast<Progress*>(user);
     const std::size_t length = size * count;
     const std::string_view line{bytes, length};
-    if (line != "\r\n" && line != "\n")
+    if (line != "\r\n" && line != "\n") {
+        progress.headLocates = progress.headLocates || locates(line);
         return length;
+    }
     long status = 0;
     curl_easy_getinfo(progress.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200)
+    const bool isFollowed = progress.headLocates && status >= 300 && status < 400;
+    progress.headLocates = false;
+    if (status < 200 || isFollowed)
         return length;
     progress.headStatus = status;
     return progress.headOnly ? 0 : length; // a head-only exchange ends here, as a write error
@@ -94,17 +107,17 @@ HeaderList formHeaders() {
 bool configure(CURL* easy, const HttpExchange& request, const HttpLimits& limits, Progress& progress,
                curl_slist* headers) {
     const auto set = [&](CURLoption option, auto value) { return curl_easy_setopt(easy, option, value) == CURLE_OK; };
-    bool ok =
-        set(CURLOPT_URL, request.url.c_str()) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_USERAGENT, "HttpClient") &&
-        set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_NOSIGNAL, 1L) &&
-        set(CURLOPT_QUICK_EXIT, 1L) && set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) &&
-        set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count())) &&
-        (request.headOnly || set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.bodySize))) &&
-        set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L) && set(CURLOPT_MAXREDIRS, 5L) &&
-        set(CURLOPT_WRITEFUNCTION, &collect) && set(CURLOPT_WRITEDATA, &progress) &&
-        set(CURLOPT_HEADERFUNCTION, &noteHeader) && set(CURLOPT_HEADERDATA, &progress) && set(CURLOPT_NOPROGRESS, 0L) &&
-        set(CURLOPT_XFERINFOFUNCTION, &noteProgress) && set(CURLOPT_XFERINFODATA, &progress);
+    bool ok = set(CURLOPT_URL, request.url.c_str()) && set(CURLOPT_PROTOCOLS_STR, "http,https") &&
+              set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https") && set(CURLOPT_USERAGENT, "HttpClient") &&
+              set(CURLOPT_SSL_VERIFYPEER, 1L) && set(CURLOPT_SSL_VERIFYHOST, 2L) && set(CURLOPT_NOSIGNAL, 1L) &&
+              set(CURLOPT_QUICK_EXIT, 1L) &&
+              set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count())) &&
+              set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count())) &&
+              (request.headOnly || set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.bodySize))) &&
+              set(CURLOPT_FOLLOWLOCATION, 1L) && set(CURLOPT_MAXREDIRS, 5L) && set(CURLOPT_WRITEFUNCTION, &collect) &&
+              set(CURLOPT_WRITEDATA, &progress) && set(CURLOPT_HEADERFUNCTION, &noteHeader) &&
+              set(CURLOPT_HEADERDATA, &progress) && set(CURLOPT_NOPROGRESS, 0L) &&
+              set(CURLOPT_XFERINFOFUNCTION, &noteProgress) && set(CURLOPT_XFERINFODATA, &progress);
     if (request.formBody) {
         ok = ok && headers != nullptr &&
              set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.formBody->size())) &&

@@ -17,10 +17,13 @@ struct HttpLimits {
 };
 
 struct HttpExchange {
-    std::string url;                       // only http and https are requested, and certificates are verified
+    // Only http and https are requested, certificates are verified, and up to five redirects to http or https are
+    // followed.
+    std::string url;
     std::optional<std::string> formBody{}; // posted as a URL-encoded form when set, else a GET
-    bool followRedirects = true;
-    bool headOnly = false; // the first head of a final status ends the answer, and no body is read
+    // The first head of a final status (neither 1xx nor a redirect that is followed) ends the answer, and no body is
+    // read.
+    bool headOnly = false;
     // When set, the exchange fails as soon as the flag is seen clear, before it starts or while it is under way.
     const std::atomic<bool>* carryOnWhile = nullptr;
 };

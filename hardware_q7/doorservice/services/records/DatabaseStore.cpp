@@ -12,6 +12,7 @@
 #include "platform/JpegFile.h"
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <mutex>
@@ -113,28 +114,51 @@ void writeMonitorFile(const PassRecord& record) {
     platform::renameFile(aside, folder + "\\msg.txt");
 }
 
-// Inserts the rows in `pending` in one transaction. A row whose values are refused is taken out and the rest are
-// inserted again, for a failed row may have spoiled the whole transaction. Throws any other failure.
+// A row that the database fails for a reason other than its values is left out of the batch, so that it holds
+// back no other, when another row of the same round went in before it: the statement works. A failure at the first
+// row of a round may be the statement's own, so it is left out only when the first row of the round before was not;
+// and no more than so many, which bounds the rounds that a statement failing for most rows costs.
+constexpr int leftOutLimit = 5;
+
+// The fate of a row whose insert failed, or none when the whole batch fails.
+std::optional<RecordFate> fateOfFailedRow(Failure failure, bool isFirstOfRound, bool firstWasLeftOut, int leftOut) {
+    if (failure == Failure::value)
+        return RecordFate::refused;
+    if (failure != Failure::statement || leftOut >= leftOutLimit || (isFirstOfRound && firstWasLeftOut))
+        return std::nullopt;
+    return RecordFate::retry;
+}
+
+// Inserts the rows in `pending` in one transaction. A row whose values are refused, or that `fateOfFailedRow` leaves
+// out, is taken out and the rest are inserted again, for a failed row may have spoiled the whole transaction.
+// Throws any other failure.
 void insertAll(DbConnection& connection, const std::string& sql, const std::vector<Row>& rows,
                std::vector<std::size_t>& pending, RecordFates& fates) {
+    bool firstWasLeftOut = false;
+    int leftOut = 0;
     for (;;) {
         platform::odbc::Statement insert{connection, sql};
-        std::optional<std::size_t> refused;
+        std::optional<std::size_t> failed;
         for (const std::size_t at : pending) {
             try {
                 insert.execute(rows[at]);
             } catch (const DatabaseError& error) {
-                if (error.failure() != Failure::value)
+                const bool isFirst = at == pending.front();
+                const auto fate = fateOfFailedRow(error.failure(), isFirst, firstWasLeftOut, leftOut);
+                if (!fate)
                     throw;
                 logDatabaseError(error, __FILE__, __LINE__);
-                refused = at;
+                fates[at] = *fate;
+                if (*fate == RecordFate::retry)
+                    ++leftOut;
+                firstWasLeftOut = isFirst && *fate == RecordFate::retry;
+                failed = at;
                 break;
             }
         }
-        if (!refused)
+        if (!failed)
             return;
-        fates[*refused] = RecordFate::refused;
-        std::erase(pending, *refused);
+        std::erase(pending, *failed);
         connection.rollback();
     }
 }
@@ -180,6 +204,16 @@ private:
     DbConnection* connection;
 };
 
+// What a failure of the whole batch says of the database: a lost connection or a statement held up by a lock or a
+// time-out tells nothing of the records, and the next batch would fare alike.
+RecordFate fateAfter(Failure failure) {
+    return failure == Failure::connection || failure == Failure::busy ? RecordFate::unreached : RecordFate::retry;
+}
+
+void failRemaining(RecordFates& fates, RecordFate fate) {
+    std::ranges::replace(fates, RecordFate::retry, fate);
+}
+
 } // namespace
 
 RecordFates saveRecordsToDb(const RecordBatch& batch) {
@@ -192,6 +226,7 @@ RecordFates saveRecordsToDb(const RecordBatch& batch) {
     Borrowed connection{appDb};
     if (connection.get() == nullptr) {
         serviceLog("错误：获取数据库连接失败！");
+        failRemaining(fates, RecordFate::unreached);
         return fates;
     }
     try {
@@ -220,6 +255,7 @@ RecordFates saveRecordsToDb(const RecordBatch& batch) {
         connection.commit();
     } catch (const DatabaseError& error) {
         logDatabaseError(error, __FILE__, __LINE__);
+        failRemaining(fates, fateAfter(error.failure()));
     } catch (const std::exception& error) {
         serviceLog("错误：Exception Handled at %s:%d\nMESSAGE: %s", __FILE__, __LINE__, error.what());
     } catch (...) {

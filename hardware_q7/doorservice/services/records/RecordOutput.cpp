@@ -4,6 +4,8 @@
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 namespace Q7 {
 namespace {
 
@@ -22,6 +24,11 @@ RecordFates attempt(const RecordOutput::Store& store, const RecordBatch& batch) 
     return retried;
 }
 
+// Either way the record is to be sent again.
+bool isToRetry(RecordFate fate) {
+    return fate == RecordFate::retry || fate == RecordFate::unreached;
+}
+
 } // namespace
 
 SortedRecords sortByFate(const RecordBatch& batch, const RecordFates& fates) {
@@ -30,7 +37,7 @@ SortedRecords sortByFate(const RecordBatch& batch, const RecordFates& fates) {
         const RecordFate fate = at < fates.size() ? fates[at] : RecordFate::retry;
         if (fate == RecordFate::refused)
             sorted.refused.push_back(batch[at]);
-        else if (fate == RecordFate::retry)
+        else if (isToRetry(fate))
             sorted.retry.push_back(batch[at]);
     }
     return sorted;
@@ -40,10 +47,18 @@ RecordBatch stillToKeep(const RecordBatch& batch, const RecordFates& fates, bool
     RecordBatch kept;
     for (std::size_t at = 0; at < batch.size(); ++at) {
         const RecordFate fate = at < fates.size() ? fates[at] : RecordFate::retry;
-        if (fate == RecordFate::retry || (fate == RecordFate::refused && !refusedAreKept))
+        if (isToRetry(fate) || (fate == RecordFate::refused && !refusedAreKept))
             kept.push_back(batch[at]);
     }
     return kept;
+}
+
+std::chrono::milliseconds pauseAfter(int failures, std::chrono::milliseconds first) {
+    const std::chrono::milliseconds longest = RecordOutput::longestPause;
+    std::chrono::milliseconds pause = std::min(first, longest);
+    for (int failure = 1; failure < failures && pause < longest; ++failure)
+        pause = std::min(pause * 2, longest);
+    return pause;
 }
 
 void RecordOutput::start(Options newOptions, JobQueue newQueue) {
@@ -59,6 +74,7 @@ void RecordOutput::start(Options newOptions, JobQueue newQueue) {
     const std::lock_guard guard{resendLock};
     resendQueued = false;
     resendAt = now;
+    paused.clear();
 }
 
 void RecordOutput::stop() {
@@ -172,7 +188,9 @@ void RecordOutput::resend(const Options& current) {
         resendAt = current.steadyNow() + current.resendDelay;
 }
 
-// A file goes only once its records are stored, so a kill at any moment can repeat records but not lose them.
+// A file goes only once its records are stored, so a kill at any moment can repeat records but not lose them. A file
+// that the store answers without taking all of it waits its pause while the later ones go; one that finds the store
+// unreachable ends the attempt, so that a store that is down costs one time-out and not one for each file.
 bool RecordOutput::resendAll(const Options& current) {
     std::map<std::string, RecordBatch, std::less<>> toRewrite;
     {
@@ -184,8 +202,14 @@ bool RecordOutput::resendAll(const Options& current) {
             return false;
     }
 
+    const std::vector<std::string> files = current.unsent->files();
+    keepPausesOf(files);
     bool isDone = true;
-    for (const std::string& file : current.unsent->files()) {
+    for (const std::string& file : files) {
+        if (isPaused(file, current.steadyNow())) {
+            isDone = false;
+            continue;
+        }
         const auto batch = current.unsent->read(file);
         if (!batch) { // waits for the next attempt, and holds up no other file
             isDone = false;
@@ -195,9 +219,17 @@ bool RecordOutput::resendAll(const Options& current) {
         const RecordBatch refused = sortByFate(*batch, fates).refused;
         const bool refusedAreKept = refused.empty() || current.unsent->refuse(refused);
         const RecordBatch rest = stillToKeep(*batch, fates, refusedAreKept);
-        if (!rewrite(current, file, rest) || !rest.empty())
+        const bool isChanged = rest.empty() || rest.size() != batch->size(); // a file that keeps failing stays as it is
+        if (isChanged && !rewrite(current, file, rest))
             return false;
-        serviceLog("已重发%s中的%zu条记录\n", file.c_str(), batch->size());
+        if (rest.empty()) {
+            serviceLog("已重发%s中的%zu条记录\n", file.c_str(), batch->size());
+            continue;
+        }
+        if (std::ranges::find(fates, RecordFate::unreached) != fates.end())
+            return false;
+        pause(current, file, rest.size());
+        isDone = false;
     }
     return isDone;
 }
@@ -212,6 +244,29 @@ bool RecordOutput::rewrite(const Options& current, const std::string& file, cons
     if (unwritten.insert_or_assign(file, rest).second)
         serviceLog("错误：待重发记录文件%s未能更新，其中已保存的记录不再重发，稍后再试\n", file.c_str());
     return false;
+}
+
+bool RecordOutput::isPaused(const std::string& file, SteadyTime now) {
+    const std::lock_guard guard{resendLock};
+    const auto found = paused.find(file);
+    return found != paused.end() && now < found->second.until;
+}
+
+void RecordOutput::pause(const Options& current, const std::string& file, std::size_t failed) {
+    const std::lock_guard guard{resendLock};
+    Pause& filePause = paused[file];
+    ++filePause.failures;
+    filePause.until = current.steadyNow() + pauseAfter(filePause.failures, current.resendDelay);
+    if (filePause.failures == 1)
+        serviceLog(
+            "错误：待重发记录文件%s中的%zu条记录仍未能保存，先重发其后的记录，此文件的重发间隔逐次加倍，最长%d分钟\n",
+            file.c_str(), failed, static_cast<int>(longestPause.count()));
+}
+
+// A file that has gone, or is sent, leaves nothing behind.
+void RecordOutput::keepPausesOf(const std::vector<std::string>& files) {
+    const std::lock_guard guard{resendLock};
+    std::erase_if(paused, [&](const auto& entry) { return std::ranges::find(files, entry.first) == files.end(); });
 }
 
 void RecordOutput::resendLater(const Options& current) {

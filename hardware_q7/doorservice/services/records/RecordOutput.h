@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace Q7 {
 
@@ -35,13 +37,17 @@ public:
     // transactions instead of falling further and further behind.
     static constexpr std::size_t maxGathered = 1000;
 
+    // An unsent file that the store keeps failing while it takes others waits longer after each failure, from
+    // `resendDelay` on, doubling up to this.
+    static constexpr std::chrono::minutes longestPause{5};
+
     struct Options {
         int bufferSize = 20;   // a batch is handed over when it would grow beyond (but see maxGathered); 0 hands
                                // over each record
         int repeatSeconds = 0; // a card seen again within so many seconds is not stored; 0 for no filter
         Store store{};         // none: nothing is stored
         std::shared_ptr<UnsentFolder> unsent{};      // none: a batch that fails is not kept
-        std::chrono::milliseconds resendDelay{3000}; // after a failure
+        std::chrono::milliseconds resendDelay{3000}; // after a failure; the first pause of a file that keeps failing
         std::function<SteadyTime()> steadyNow = [] { return std::chrono::steady_clock::now(); };
     };
 
@@ -85,6 +91,11 @@ private:
 
     void resendLater(const Options& current);
 
+    // The pauses of the files that keep failing. With `resendLock` not held.
+    bool isPaused(const std::string& file, SteadyTime now);
+    void pause(const Options& current, const std::string& file, std::size_t failed);
+    void keepPausesOf(const std::vector<std::string>& files);
+
     // Ends the count of a batch when the last copy of its job goes.
     struct StoreEnd {
         explicit StoreEnd(std::atomic<std::uint64_t>& ended) : ended{ended} {}
@@ -108,7 +119,17 @@ private:
     // The files that could not be rewritten after some of their records were stored, with the records that are
     // still to be sent from them: they are rewritten before anything is sent again, so no stored record repeats.
     std::map<std::string, RecordBatch, std::less<>> unwritten;
+    // The files that the store answered without taking all of them, by the attempts in a row that it did so, and
+    // until when each waits. A file leaves once it is sent, or gone.
+    struct Pause {
+        int failures = 0;
+        SteadyTime until{};
+    };
+    std::map<std::string, Pause, std::less<>> paused;
 };
+
+// How long an unsent file waits after the store failed it `failures` times in a row, the first pause being `first`.
+std::chrono::milliseconds pauseAfter(int failures, std::chrono::milliseconds first);
 
 // What a store made of a batch, by fate. A fate that is missing counts as `retry`.
 struct SortedRecords {

@@ -20,12 +20,14 @@ std::string recordUrlOf(const std::string& pattern, const PassRecord& record) {
     return platform::fillTemplate(pattern, values);
 }
 
-// A redirect, too, says that the server has the record. So does the head of a 2xx answer whose body never comes
-// whole: sending the record again would repeat it.
+// By the final answer, once redirects have been followed. The head of a 2xx answer whose body never comes whole
+// delivers too: sending the record again would repeat it.
 RecordFate fateOf(const std::optional<long>& status) {
-    if (status && *status >= 200 && *status < 400)
+    if (!status)
+        return RecordFate::unreached;
+    if (*status >= 200 && *status < 300)
         return RecordFate::stored;
-    if (status && *status >= 400 && *status < 500)
+    if (*status >= 400 && *status < 500)
         return RecordFate::refused;
     return RecordFate::retry;
 }
@@ -41,7 +43,7 @@ const std::string& recordUrlTemplate() {
 // that a server that is down costs one time-out and not one for each record.
 RecordFates sendRecordsToUrl(const RecordBatch& batch) {
     const std::string pattern = recordUrlTemplate().substr(0, maxTemplateSize);
-    RecordFates fates(batch.size(), RecordFate::retry);
+    RecordFates fates(batch.size(), pattern.empty() ? RecordFate::retry : RecordFate::unreached);
     if (pattern.empty())
         return fates;
     for (std::size_t at = 0; at < batch.size(); ++at) {

@@ -167,6 +167,31 @@ TEST_P(DatabaseStore, ARowRefusedOnlyAtTheCommitStaysOutAndTheOthersAreStored) {
     EXPECT_EQ(database->clientOutput("SELECT name FROM record ORDER BY name"), "a\nb\nd\n");
 }
 
+// A trigger fails the card "bad" for no fault of its values; the others of the batch are stored. Two such rows
+// first in a row fail the batch, as a statement that fails for every row does.
+TEST_P(DatabaseStore, ARowThatTheDatabaseFailsForAnotherReasonHoldsBackNoOtherOfItsBatch) {
+    if (GetParam() == DatabaseKind::sqlite)
+        GTEST_SKIP() << "SQLite's triggers fail a row only as a constraint";
+    configure("");
+    ASSERT_EQ(createDatabaseTables(), 0);
+    database->run("CREATE FUNCTION not_now() RETURNS trigger AS 'BEGIN IF NEW.card_no = ''bad'' THEN RAISE "
+                  "EXCEPTION ''not now''; END IF; RETURN NEW; END' LANGUAGE plpgsql");
+    database->run("CREATE TRIGGER not_now BEFORE INSERT ON record FOR EACH ROW EXECUTE FUNCTION not_now()");
+    const std::vector<std::pair<std::vector<std::string>, std::vector<RecordFate>>> cases{
+        {{"bad", "1", "2"}, {RecordFate::retry, RecordFate::stored, RecordFate::stored}},
+        {{"3", "bad", "4", "bad", "5"},
+         {RecordFate::stored, RecordFate::retry, RecordFate::stored, RecordFate::retry, RecordFate::stored}},
+        {{"bad", "bad", "6"}, {RecordFate::retry, RecordFate::retry, RecordFate::retry}},
+    };
+    for (const auto& [cards, fates] : cases) {
+        RecordBatch batch;
+        for (const std::string& card : cards)
+            batch.push_back(recordOf(card, "n"));
+        EXPECT_EQ(saveRecordsToDb(batch), fates) << cards.front() << " " << cards.back();
+    }
+    EXPECT_EQ(database->clientOutput("SELECT card_no FROM record ORDER BY card_no"), "1\n2\n3\n4\n5\n");
+}
+
 TEST_P(DatabaseStore, AMissingTableFailsTheBatchAndTheNextOneIsStored) {
     configure("");
     EXPECT_THAT(saveRecordsToDb({recordOf("1", "a"), recordOf("2", "b")}),
@@ -214,9 +239,26 @@ TEST_F(SqliteStore, WithoutAConnectionTheBatchIsToBeSentAgain) {
                "[db]\ndbstr=Driver=SQLite3;Database=" + (site.path() / "no/where.db").string() +
                    ";NoCreat=1\nsqlstr=INSERT INTO r VALUES (:t<char[9]>, :p<raw_long>)\n[app]\nappid=7\n");
     EXPECT_THAT(saveRecordsToDb({recordOf("1", "a"), recordOf("2", "b")}),
-                ElementsAre(RecordFate::retry, RecordFate::retry));
+                ElementsAre(RecordFate::unreached, RecordFate::unreached));
     EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr(utf8(u8"错误：获取数据库连接失败！")));
     testing::internal::CaptureStdout();
+}
+
+// A database that another holds locked past the time-out says nothing of the records: the batch waits as for a
+// database that is down, where a statement that fails leaves it to be tried again.
+TEST_F(SqliteStore, ALockThatOutlastsTheTimeOutLeavesTheBatchUnreached) {
+    site.write("config.ini",
+               "[db]\nstatement-timeout=1\ndbstr=" + database.connectString() + "\nsqlstr=" + insert + "\n");
+    database.run("CREATE TABLE record (" + columns + ", photo blob)");
+    {
+        platform::odbc::Connection holder{database.connectString(),
+                                          {std::chrono::seconds{5}, std::chrono::seconds{30}, false}};
+        holder.run("CREATE TABLE held (x int)");
+        EXPECT_THAT(saveRecordsToDb({recordOf("1", "a"), recordOf("2", "b")}),
+                    ElementsAre(RecordFate::unreached, RecordFate::unreached));
+        holder.rollback();
+    }
+    EXPECT_THAT(saveRecordsToDb({recordOf("1", "a")}), ElementsAre(RecordFate::stored));
 }
 
 TEST_F(SqliteStore, TablesAreCreatedOnceForEachDatabase) {

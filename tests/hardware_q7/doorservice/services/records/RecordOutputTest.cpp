@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <set>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -19,8 +20,8 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-// A store that notes the card numbers of each batch and gives the fates that the test has set, `stored` after them.
-// It throws for as many batches as `throws` says.
+// A store that notes the card numbers of each batch and gives the fates that the test has set, `stored` after them;
+// a card of `failing` is always `retry`. It throws for as many batches as `throws` says.
 struct FakeStore {
     RecordFates operator()(const RecordBatch& batch) {
         std::string cards;
@@ -32,16 +33,19 @@ struct FakeStore {
             throw std::runtime_error{"store failed"};
         }
         RecordFates result;
-        for (std::size_t at = 0; at < batch.size(); ++at) {
+        for (const PassRecord& record : batch) {
             result.push_back(fates.empty() ? RecordFate::stored : fates.front());
             if (!fates.empty())
                 fates.pop_front();
+            if (failing.contains(record.cardNo))
+                result.back() = RecordFate::retry;
         }
         return result;
     }
 
     std::vector<std::string> batches;
     std::deque<RecordFate> fates;
+    std::set<std::string> failing;
     int throws = 0;
 };
 
@@ -89,7 +93,7 @@ protected:
         options.store = [this](const RecordBatch& batch) { return store(batch); };
         if (keepsUnsent)
             options.unsent = unsent;
-        options.resendDelay = std::chrono::milliseconds{0};
+        options.resendDelay = resendDelay;
         options.steadyNow = [this] { return steady; };
         output.start(std::move(options), [this](RecordOutput::Job job) {
             if (refusesJobs)
@@ -132,6 +136,7 @@ protected:
     const std::shared_ptr<UnsentFolder> unsent = std::make_shared<UnsentFolder>(".\\data\\unsent");
     RecordOutput::SteadyTime steady = RecordOutput::SteadyTime{} + std::chrono::hours{1};
     FakeStore store;
+    std::chrono::milliseconds resendDelay{0};
     std::vector<RecordOutput::Job> jobs;
     bool refusesJobs = false;
     RecordOutput output;
@@ -238,14 +243,14 @@ TEST_F(RecordOutputTest, AStopHandsOverWhatWaits) {
 
 TEST_F(RecordOutputTest, ABatchThatFailsIsKeptAndSentAgainOldestFirstUntilItIsStored) {
     begin(0);
-    store.fates = {RecordFate::retry, RecordFate::retry};
+    store.fates = {RecordFate::unreached, RecordFate::unreached};
     add("a");
     add("b");
     runJobs();
     EXPECT_THAT(unsentFiles(), ElementsAre("unsent-00000001.txt", "unsent-00000002.txt"));
 
-    // The first attempt to send again fails, and holds the later batch back.
-    store.fates = {RecordFate::retry};
+    // The store is still out of reach at the first attempt to send again, which holds the later batch back.
+    store.fates = {RecordFate::unreached};
     output.tick();
     runJobs();
     EXPECT_THAT(unsentFiles(), ElementsAre("unsent-00000001.txt", "unsent-00000002.txt"));
@@ -255,6 +260,57 @@ TEST_F(RecordOutputTest, ABatchThatFailsIsKeptAndSentAgainOldestFirstUntilItIsSt
     EXPECT_THAT(store.batches, ElementsAre("a ", "b ", "a ", "a ", "b "));
     EXPECT_THAT(unsentFiles(), ElementsAre());
     EXPECT_THAT(log(), HasSubstr("1条记录已存入.\\data\\unsent\\unsent-00000002.txt"));
+}
+
+// Five records kept while the store was away; back, it keeps failing the first alone. The others go at the first
+// attempt, and the first is tried again after pauses of 1, 2, 4, 8 and 16 seconds, said once in the log.
+TEST_F(RecordOutputTest, ARecordThatKeepsFailingWaitsEverLongerAndHoldsBackNoOther) {
+    resendDelay = std::chrono::seconds{1};
+    begin(0);
+    store.fates.assign(5, RecordFate::unreached);
+    for (const char* card : {"a", "b", "c", "d", "e"})
+        add(card);
+    runJobs();
+    EXPECT_EQ(unsentFiles().size(), 5U);
+    store.batches.clear();
+
+    store.failing = {"a"};
+    std::vector<int> triedAt;
+    for (int second = 1; second <= 40; ++second) {
+        at(second);
+        const std::size_t before = store.batches.size();
+        output.tick();
+        runJobs();
+        if (std::find(store.batches.begin() + static_cast<std::ptrdiff_t>(before), store.batches.end(), "a ") !=
+            store.batches.end())
+            triedAt.push_back(second);
+    }
+    EXPECT_THAT(triedAt, ElementsAre(1, 2, 4, 8, 16, 32));
+    EXPECT_THAT(std::vector(store.batches.begin(), store.batches.begin() + 5),
+                ElementsAre("a ", "b ", "c ", "d ", "e "));
+    EXPECT_THAT(unsentFiles(), ElementsAre("unsent-00000001.txt"));
+    EXPECT_EQ(test::countOf("仍未能保存", log()), 1);
+    EXPECT_THAT(log(), HasSubstr("错误：待重发记录文件.\\data\\unsent\\unsent-00000001.txt中的1条记录仍未能保存，"
+                                 "先重发其后的记录，此文件的重发间隔逐次加倍，最长5分钟\r\n"));
+
+    store.failing.clear();
+    at(64);
+    output.tick();
+    runJobs();
+    EXPECT_THAT(unsentFiles(), ElementsAre());
+    EXPECT_THAT(log(), HasSubstr("已重发.\\data\\unsent\\unsent-00000001.txt中的1条记录"));
+}
+
+TEST(RecordOutputPauses, DoubleFromTheFirstUpToFiveMinutes) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const std::vector<std::tuple<int, milliseconds, milliseconds>> cases{
+        {1, seconds{3}, seconds{3}},     {2, seconds{3}, seconds{6}},           {3, seconds{3}, seconds{12}},
+        {7, seconds{3}, seconds{192}},   {8, seconds{3}, seconds{300}},         {1000, seconds{3}, seconds{300}},
+        {1, seconds{400}, seconds{300}}, {5, milliseconds{0}, milliseconds{0}},
+    };
+    for (const auto& [failures, first, pause] : cases)
+        EXPECT_EQ(pauseAfter(failures, first), pause) << failures << " after " << first.count();
 }
 
 // Ticks look at the folder only while it may hold something; a batch kept later is still sent again.

@@ -36,15 +36,39 @@ RecordBatch cards(int count) {
     return batch;
 }
 
-TEST_F(UrlStoreTest, A2xxOr3xxDeliversA4xxRefusesAnd5xxAsksForAnotherAttempt) {
+TEST_F(UrlStoreTest, A2xxDeliversA4xxRefusesAndAny3xx5xxOrNoAnswerAsksForAnotherAttempt) {
     useTemplate("/rec?card=%s");
-    server.answerInTurn(
-        {{200}, {204}, {302, "", {{"Location", "http://127.0.0.1:1/"}}}, {399}, {400}, {404}, {499}, {500}, {503}});
+    server.answerInTurn({{200}, {204}, {304}, {399}, {400}, {404}, {499}, {500}, {503}});
     EXPECT_THAT(sendRecordsToUrl(cards(9)),
-                ElementsAre(stored, stored, stored, stored, refused, refused, refused, retry, retry));
+                ElementsAre(stored, stored, retry, retry, refused, refused, refused, retry, retry));
     EXPECT_THAT(targets(), ElementsAre("/rec?card=1", "/rec?card=2", "/rec?card=3", "/rec?card=4", "/rec?card=5",
                                        "/rec?card=6", "/rec?card=7", "/rec?card=8", "/rec?card=9"));
     EXPECT_EQ(server.requests().at(0).method, "GET");
+}
+
+// The final answer decides, after up to five redirects to http or https; one that cannot be followed is no answer.
+TEST_F(UrlStoreTest, ARedirectIsFollowedAndTheFinalAnswerDecides) {
+    useTemplate("/rec?card=%s");
+    const auto to = [](const std::string& place) { return HttpReply{302, "", {{"Location", place}}}; };
+    std::vector<HttpReply> replies{to("/final?card=1"),
+                                   {200},
+                                   {301, "moved", {{"Location", server.url("/moved")}}},
+                                   {500},
+                                   {307, "", {{"Location", "/gone"}}},
+                                   {404}};
+    for (int hop = 1; hop <= 5; ++hop)
+        replies.push_back(to("/hop" + std::to_string(hop)));
+    replies.push_back({204});
+    server.answerInTurn(replies);
+    EXPECT_THAT(sendRecordsToUrl(cards(4)), ElementsAre(stored, retry, refused, stored));
+    EXPECT_THAT(targets(), ElementsAre("/rec?card=1", "/final?card=1", "/rec?card=2", "/moved", "/rec?card=3", "/gone",
+                                       "/rec?card=4", "/hop1", "/hop2", "/hop3", "/hop4", "/hop5"));
+
+    for (const std::string& place : {std::string{"/again"}, "ftp://127.0.0.1:" + std::to_string(server.port()) + "/"}) {
+        server.answer(to(place));
+        EXPECT_THAT(sendRecordsToUrl(cards(2)), ElementsAre(unreached, unreached)) << place;
+    }
+    EXPECT_EQ(targets().size(), 12U + 6U + 1U);
 }
 
 TEST_F(UrlStoreTest, EachValueIsPercentEncodedInItsOwnPlace) {
@@ -67,7 +91,7 @@ TEST_F(UrlStoreTest, EachValueIsPercentEncodedInItsOwnPlace) {
 TEST_F(UrlStoreTest, AfterNoAnswerTheRestOfTheBatchWaitsForTheNextAttempt) {
     useTemplate("/rec?card=%s");
     server.answerInTurn({{200}, {503}, {404}, {200, "", {}, {}, HttpReply::Ending::closeAtOnce}});
-    EXPECT_THAT(sendRecordsToUrl(cards(6)), ElementsAre(stored, retry, refused, retry, retry, retry));
+    EXPECT_THAT(sendRecordsToUrl(cards(6)), ElementsAre(stored, retry, refused, unreached, unreached, unreached));
     EXPECT_THAT(targets(), ElementsAre("/rec?card=1", "/rec?card=2", "/rec?card=3", "/rec?card=4"));
 
     // The next attempt carries only what was not delivered or refused.
@@ -81,9 +105,10 @@ TEST_F(UrlStoreTest, ThePassingHeadOfA2xxDeliversWhateverBecomesOfItsBody) {
     const std::string body(4096, 'b');
     server.answerInTurn({{200, std::string((1 << 20) + 1, 'a')},
                          {200, body, {}, {}, HttpReply::Ending::closeMidBody},
-                         {302, body, {{"Location", "/elsewhere"}}, {}, HttpReply::Ending::closeMidBody}});
+                         {302, body, {{"Location", "/elsewhere"}}, {}, HttpReply::Ending::closeMidBody},
+                         {200, body, {}, {}, HttpReply::Ending::closeMidBody}});
     EXPECT_THAT(sendRecordsToUrl(cards(3)), ElementsAre(stored, stored, stored));
-    EXPECT_THAT(targets(), ElementsAre("/rec?card=1", "/rec?card=2", "/rec?card=3"));
+    EXPECT_THAT(targets(), ElementsAre("/rec?card=1", "/rec?card=2", "/rec?card=3", "/elsewhere"));
 }
 
 TEST_F(UrlStoreTest, WithoutAUrlNothingIsSent) {
