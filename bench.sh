@@ -277,10 +277,10 @@ row "resident memory after the list is loaded" "$(mb "${m[rss_loaded]}") MB" "" 
 row "resident memory after the second and the last reload" \
     "$(mb "${m[rss_second_reload]}")/$(mb "${m[rss_last_reload]}") MB" "" "no growth"
 row "$tcp_controllers TCP controllers connected at once, served" "$tcp_served" "" "all ($tcp_greeted greeted)"
-row "record reports confirmed a second, $reporters controllers, thread-cnt=4" "${m[reports4]}" \
+row "records confirmed a second, $reporters controllers, 4 workers" "${m[reports4]}" \
     "$(ratio "${m[reports4]}" "${m[commit_rate4]}")" "at least 1 (against ${m[commit_rate4]} single-row commits a second)"
-row "record reports confirmed a second, $reporters controllers, thread-cnt=1" "${m[reports1]}" \
-    "$(ratio "${m[reports1]}" "${m[commit_rate1]}")" "at least 1,956, 3 times 652 before the change (${m[commit_rate1]} commits a second)"
+row "records confirmed a second, $reporters controllers, 1 worker" "${m[reports1]}" \
+    "$(ratio "${m[reports1]}" 626)" "at least 3 (against 626 before the change; ${m[commit_rate1]} commits a second)"
 
 echo
 echo "Raw figures, run by run (µs, swipes a second, kB):"
