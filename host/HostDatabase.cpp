@@ -66,16 +66,17 @@ std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::filesystem::path&
 // failure. Used by one thread at a time: the one that runs a batch.
 class HostConnection {
 public:
-    // Runs the works in one transaction, committed; throws DatabaseError when one of them or the commit failed,
-    // after the connection has been dropped.
+    // Runs the works in one transaction, committed; throws, after the connection has been dropped and so the
+    // transaction rolled back, when one of them or the commit failed (DatabaseError for a failure of the database).
     void runTogether(GroupCommit::Batch batch) {
         try {
             Connection& connection = current();
             for (HostWrite* const write : batch)
                 write->work(connection);
             connection.commit();
-        } catch (const platform::odbc::DatabaseError&) {
-            connection.reset(); // its end rolls back; the file or its folder may have gone, so make them again
+        } catch (...) {
+            // Its end rolls back what the batch did so far; the file or its folder may have gone, so make them again.
+            connection.reset();
             throw;
         }
     }
