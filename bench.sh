@@ -280,7 +280,7 @@ row "$tcp_controllers TCP controllers connected at once, served" "$tcp_served" "
 row "records confirmed a second, $reporters controllers, 4 workers" "${m[reports4]}" \
     "$(ratio "${m[reports4]}" "${m[commit_rate4]}")" "at least 1 (against ${m[commit_rate4]} single-row commits a second)"
 row "records confirmed a second, $reporters controllers, 1 worker" "${m[reports1]}" \
-    "$(ratio "${m[reports1]}" 626)" "at least 3 (against 626 before the change; ${m[commit_rate1]} commits a second)"
+    "$(ratio "${m[reports1]}" 626)" "at least 3 (against 626 before the change, at 4,116 commits a second; now ${m[commit_rate1]})"
 
 echo
 echo "Raw figures, run by run (µs, swipes a second, kB):"

@@ -376,16 +376,21 @@ INSTANTIATE_TEST_SUITE_P(Databases, DatabaseFaults,
                          testing::Values(test::DatabaseKind::sqlite, test::DatabaseKind::postgres),
                          test::DatabaseName{});
 
-// The cards of the record reports that data/host.db holds, read by a connection of its own.
+// The cards of the record reports that data/host.db holds, read by a connection of its own; a failure to read counts
+// as a failure of the test.
 std::multiset<std::string> keptReports() {
-    const std::string file = std::filesystem::absolute("data/host.db");
-    platform::odbc::Connection reader{"Driver=SQLite3;Database=" + file + ";", {}};
-    platform::odbc::Statement query{reader, "SELECT CAST(substr(report, 9) AS TEXT) FROM record_report"};
-    query.execute();
     std::multiset<std::string> cards;
-    while (query.fetch()) {
-        const std::string payload = query.text(0).value_or("");
-        cards.insert(payload.substr(0, payload.find('|')));
+    try {
+        const std::string file = std::filesystem::absolute("data/host.db");
+        platform::odbc::Connection reader{"Driver=SQLite3;Database=" + file + ";", {}};
+        platform::odbc::Statement query{reader, "SELECT CAST(substr(report, 9) AS TEXT) FROM record_report"};
+        query.execute();
+        while (query.fetch()) {
+            const std::string payload = query.text(0).value_or("");
+            cards.insert(payload.substr(0, payload.find('|')));
+        }
+    } catch (const platform::odbc::DatabaseError& error) {
+        ADD_FAILURE() << "data/host.db cannot be read: " << error.message();
     }
     return cards;
 }
@@ -417,15 +422,16 @@ TEST_F(Faults, AKillUnderStoredRecordReportsLosesNoConfirmedRecord) {
         }));
     }
 
-    // Beside the load, the file can be read, and a command of the same folder uses it.
-    ASSERT_TRUE(test::eventually([&] { return confirmedSoFar >= 200; }));
+    // Beside the load, the file can be read, and a command of the same folder uses it. Nothing ends the test before
+    // the kill, which ends the controllers' runs.
+    EXPECT_TRUE(test::eventually([&] { return confirmedSoFar >= 200; }));
     EXPECT_GE(keptReports().size(), 200U);
     ChildProcess command{{test::buildFolder() / "bin/q7host", "--dir", site.path(), "replay-rights"}, {"/", {}}};
     const auto replayed = command.wait();
     EXPECT_EQ(replayed.status, 0) << replayed.errors;
     EXPECT_EQ(replayed.output, "replayed=0\nkept=0\n");
     const int beforeKill = confirmedSoFar + 200;
-    ASSERT_TRUE(test::eventually([&] { return confirmedSoFar >= beforeKill; }));
+    EXPECT_TRUE(test::eventually([&] { return confirmedSoFar >= beforeKill; }));
     kill();
 
     std::vector<std::string> confirmed;
