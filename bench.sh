@@ -9,6 +9,9 @@ entries=100000
 big_entries=1000000
 registrants=5000
 tcp_controllers=1000
+reporters=64
+records_each=${RECORDS_EACH:-150}
+commit_rows=2000
 
 install_missing "${build_packages[@]}" "${run_packages[@]}"
 echo "Building into build/ and build-bench/" >&2
@@ -203,6 +206,45 @@ stop_service
 tcp_served=$(value served <<<"$out")
 tcp_greeted=$(value greeted <<<"$out")
 
+# Stored-record reports: 64 controllers each report one record after another, each once the last is confirmed,
+# with one worker and with four, beside the rate at which SQLite commits single rows (WAL, synchronous=FULL, one
+# commit for each) in the same folder.
+commit_rate() { # DIR: single-row commits a second
+    local db=$1/commit-rate.db started ended
+    rm -f "$db" "$db-wal" "$db-shm"
+    sqlite3 "$db" 'PRAGMA journal_mode=WAL; CREATE TABLE t(id INTEGER PRIMARY KEY, peer TEXT, received TEXT, report BLOB)' \
+        >/dev/null
+    awk -v n="$commit_rows" 'BEGIN { print "PRAGMA synchronous=FULL;"; for (i = 0; i < n; i++)
+        print "INSERT INTO t(peer, received, report) VALUES(\"127.0.0.1:40000\", \"2027-01-03 10:00:00\", randomblob(60));" }' \
+        >"$1/commit-rate.sql"
+    started=$(date +%s%N)
+    sqlite3 "$db" <"$1/commit-rate.sql"
+    ended=$(date +%s%N)
+    rm -f "$db" "$db-wal" "$db-shm" "$1/commit-rate.sql"
+    awk -v n="$commit_rows" -v ns=$((ended - started)) 'BEGIN { printf "%.0f", n / (ns / 1e9) }'
+}
+reports_site() { # NAME WORKERS: a site of the sample whose message workers are so many
+    local dir port
+    read -r dir port < <(site "$1" "$entries" 3600)
+    sed -i "s/^\[net\]\$/[net]\nthread-cnt=$2/" "$dir/config.ini"
+    echo "$dir $port"
+}
+host_rows() { sqlite3 "$1/data/host.db" 'SELECT COUNT(*) FROM record_report'; }
+for ((run = 1; run <= runs; run++)); do
+    echo "Record reports, run $run of $runs" >&2
+    for workers in 4 1; do
+        read -r dir port < <(reports_site "reports$workers" "$workers")
+        note "commit_rate$workers" "$run" "$(commit_rate "$dir")"
+        serve "$dir"
+        out=$(measure records --port "$port" --controllers "$reporters" --records-each "$records_each")
+        note "reports$workers" "$run" "$(value rate_per_s <<<"$out")"
+        note "reports${workers}_median" "$run" "$(value median_us <<<"$out")"
+        note "reports${workers}_resent" "$run" "$(value resent <<<"$out")"
+        stop_service
+        note "reports${workers}_kept" "$run" "$(host_rows "$dir")"
+    done
+done
+
 median() { # of the runs' figures of a measure
     local measure=$1 r
     for ((r = 1; r <= runs; r++)); do echo "${figures[$measure $r]}"; done |
@@ -213,7 +255,7 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 declare -A m
 for key in bare_median bare_rate median p99 rate big_median many_median reload_median reload_p99 rss_loaded rss_big \
-    rss_second_reload rss_last_reload rss_most_reload; do
+    rss_second_reload rss_last_reload rss_most_reload reports4 reports1 commit_rate4 commit_rate1; do
     m[$key]=$(median "$key")
 done
 
@@ -235,6 +277,10 @@ row "resident memory after the list is loaded" "$(mb "${m[rss_loaded]}") MB" "" 
 row "resident memory after the second and the last reload" \
     "$(mb "${m[rss_second_reload]}")/$(mb "${m[rss_last_reload]}") MB" "" "no growth"
 row "$tcp_controllers TCP controllers connected at once, served" "$tcp_served" "" "all ($tcp_greeted greeted)"
+row "records confirmed a second, $reporters controllers, 4 workers" "${m[reports4]}" \
+    "$(ratio "${m[reports4]}" "${m[commit_rate4]}")" "at least 1 (against ${m[commit_rate4]} single-row commits a second)"
+row "records confirmed a second, $reporters controllers, 1 worker" "${m[reports1]}" \
+    "$(ratio "${m[reports1]}" 626)" "at least 3 (against 626 before the change, at 4,116 commits a second; now ${m[commit_rate1]})"
 
 echo
 echo "Raw figures, run by run (µs, swipes a second, kB):"
@@ -244,7 +290,17 @@ for key in bare_median bare_rate median p99 rate lost sent stored unsent_lines p
     for ((r = 1; r <= runs; r++)); do line+=" ${figures[$key $r]}"; done
     echo "$line"
 done
+for key in commit_rate4 reports4 reports4_median reports4_resent reports4_kept commit_rate1 reports1 reports1_median \
+    reports1_resent reports1_kept; do
+    line="  $key:"
+    for ((r = 1; r <= runs; r++)); do line+=" ${figures[$key $r]}"; done
+    echo "$line"
+done
 for ((r = 1; r <= runs; r++)); do
+    for workers in 4 1; do
+        ((figures[reports${workers}_kept $r] >= reporters * records_each)) ||
+            failures+=("run $r: ${figures[reports${workers}_kept $r]} record reports kept of $((reporters * records_each)) with thread-cnt=$workers")
+    done
     ((figures[lost $r] == 0)) || failures+=("run $r: ${figures[lost $r]} swipes of 64 controllers got no answer")
     ((figures[stored $r] == figures[sent $r])) ||
         failures+=("run $r: ${figures[stored $r]} records stored of ${figures[sent $r]} swipes")

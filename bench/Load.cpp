@@ -35,6 +35,13 @@ int main(int argc, char** argv) {
     rateCommand->add_option("--swipes-each", rate.swipesEach);
     rateCommand->add_option("--entries", rate.entries);
 
+    bench::RecordRun records;
+    CLI::App* recordsCommand =
+        app.add_subcommand("records", "Many controllers report stored records, each once its last is confirmed");
+    recordsCommand->add_option("--port", records.port)->required();
+    recordsCommand->add_option("--controllers", records.controllers);
+    recordsCommand->add_option("--records-each", records.recordsEach);
+
     bench::TcpRun tcp;
     CLI::App* tcpCommand = app.add_subcommand("tcp", "Many controllers connect by TCP at once, then each swipes");
     tcpCommand->add_option("--port", tcp.port)->required();
@@ -47,6 +54,8 @@ int main(int argc, char** argv) {
             return bench::runLatency(latency);
         if (rateCommand->parsed())
             return bench::runRate(rate);
+        if (recordsCommand->parsed())
+            return bench::runRecords(records);
         if (tcpCommand->parsed())
             return bench::runTcp(tcp);
     } catch (const std::exception& error) {

@@ -4,7 +4,7 @@
 #include <string>
 
 // The measurements of the benchmark's load program. Each prints its figures as key=value lines and returns the
-// exit status: 0 when every swipe was answered, 1 when some were not.
+// exit status: 0 when every swipe was answered (every record confirmed), 1 when some were not.
 namespace bench {
 
 struct LatencyRun {
@@ -27,6 +27,14 @@ struct RateRun {
     std::uint32_t entries = 100'000;
 };
 int runRate(const RateRun& run);
+
+// Controllers that report stored records, each once its last one is confirmed.
+struct RecordRun {
+    std::uint16_t port = 0;
+    int controllers = 64;
+    int recordsEach = 100;
+};
+int runRecords(const RecordRun& run);
 
 struct TcpRun {
     std::uint16_t port = 0;

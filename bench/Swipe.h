@@ -27,6 +27,13 @@ Bytes prefixed(const std::string& package);
 // The acknowledgement numbers of the swipe acknowledgements found anywhere in `bytes`.
 std::vector<std::uint32_t> acknowledgements(std::span<const std::uint8_t> bytes);
 
+// A stored card record (report kind 2) as a controller sends it, whose confirmation carries `flag` back. Its ack
+// number is 0, so that the service keeps it for the host and confirms it, but stores no pass record of it.
+Bytes cardRecord(const std::string& card, std::uint32_t flag);
+
+// The record flags of the record confirmations found anywhere in `bytes`.
+std::vector<std::uint32_t> confirmations(std::span<const std::uint8_t> bytes);
+
 // Whether `bytes` hold a remote-open frame.
 bool holdsRemoteOpen(std::span<const std::uint8_t> bytes);
 

@@ -1,5 +1,6 @@
 #include "host/HostDatabase.h"
 
+#include "host/GroupCommit.h"
 #include "host/HostDatabaseFile.h"
 #include "host/Log.h"
 #include "platform/DatabaseError.h"
@@ -10,7 +11,10 @@
 
 #include <array>
 #include <filesystem>
-#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace host {
 namespace {
@@ -36,7 +40,9 @@ constexpr auto tableStatements = std::to_array<std::string_view>({
     "later3 text, later4 text, later5 text, later6 text, later7 text, later8 text, later9 text)",
 });
 
-// SQLite waits for a writer of another process, and a row is on the disk once its statement has returned.
+// SQLite waits for a writer of another process. In WAL mode a commit is one sync of the log, readers of other
+// processes (sqlite3, a q7host command) go on beside the writer, and a row is on the disk once its commit has
+// returned.
 std::string connectString() {
     const std::filesystem::path file = std::filesystem::absolute(platform::nativePath(databaseFile));
     return "Driver=SQLite3;Database=" + platform::pathText(file) + ";Timeout=10000;SyncPragma=FULL;";
@@ -47,10 +53,95 @@ platform::odbc::Timestamp timestampOf(platform::Time time) {
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec};
 }
 
-std::mutex writeLock;     // one user of this process at a time, so that none waits on another for the file
-std::string preparedFile; // the connect string whose tables exist; guarded by `writeLock`
+// The identity of the file that a path names now; none when there is no such file.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+}
 
-// Runs one statement with `values` on a connection of its own; false, logged, when it failed.
+// The process's one connection to data\host.db, kept open from its first use. It is opened again, and the folder
+// and tables made again, when the working folder has changed, when the file has gone or been replaced, and after a
+// failure. Used by one thread at a time: the one that runs a batch.
+class HostConnection {
+public:
+    // Runs the works in one transaction, committed; throws, after the connection has been dropped and so the
+    // transaction rolled back, when one of them or the commit failed (DatabaseError for a failure of the database).
+    void runTogether(GroupCommit::Batch batch) {
+        try {
+            Connection& connection = current();
+            for (HostWrite* const write : batch)
+                write->work(connection);
+            connection.commit();
+        } catch (...) {
+            // Its end rolls back what the batch did so far; the file or its folder may have gone, so make them again.
+            connection.reset();
+            throw;
+        }
+    }
+
+private:
+    Connection& current() {
+        const std::string string = connectString();
+        const auto file = platform::nativePath(databaseFile);
+        if (connection && (string != openString || fileIdentity(file) != openIdentity))
+            connection.reset();
+        if (!connection) {
+            platform::createFolder(dataFolder);
+            {
+                // The journal mode stays with the file; it cannot be changed inside a transaction.
+                Connection setup{string, {}};
+                setup.run("PRAGMA journal_mode=WAL");
+                for (const std::string_view table : tableStatements)
+                    setup.run(table);
+            }
+            connection.emplace(string, Connection::Options{.autoCommit = false});
+            openString = string;
+            openIdentity = fileIdentity(file);
+        }
+        return *connection;
+    }
+
+    std::optional<Connection> connection;
+    std::string openString;
+    std::optional<std::pair<dev_t, ino_t>> openIdentity;
+};
+
+void logFailure(const platform::odbc::DatabaseError& error) {
+    TQLogPool::write(LogLevel::error, "data\\host.db: " + error.message());
+}
+
+// Commits a batch in one transaction. When that fails, each write is tried once more on its own, so that one that
+// cannot be written fails alone and logs why.
+void commitBatch(HostConnection& host, GroupCommit::Batch batch) {
+    if (batch.size() > 1) {
+        try {
+            host.runTogether(batch);
+            for (HostWrite* const write : batch)
+                write->succeeded = true;
+            return;
+        } catch (const platform::odbc::DatabaseError&) {
+            // tried below one by one
+        }
+    }
+    for (HostWrite* const write : batch) {
+        try {
+            host.runTogether(std::span{&write, 1});
+            write->succeeded = true;
+        } catch (const platform::odbc::DatabaseError& error) {
+            logFailure(error);
+        }
+    }
+}
+
+GroupCommit& hostWrites() {
+    static HostConnection host;
+    static GroupCommit commits{[](GroupCommit::Batch batch) { commitBatch(host, batch); }};
+    return commits;
+}
+
+// Runs one statement with `values` in the next batch; false, logged, when it failed.
 bool write(std::string_view statement, std::span<const Value> values) {
     return useHostDatabase([&](Connection& connection) { Statement{connection, statement}.execute(values); });
 }
@@ -58,24 +149,9 @@ bool write(std::string_view statement, std::span<const Value> values) {
 } // namespace
 
 bool useHostDatabase(const std::function<void(platform::odbc::Connection&)>& work) {
-    const std::lock_guard guard{writeLock};
-    try {
-        const std::string file = connectString();
-        if (file != preparedFile)
-            platform::createFolder(dataFolder);
-        Connection connection{file, {}};
-        if (file != preparedFile) {
-            for (const std::string_view table : tableStatements)
-                connection.run(table);
-            preparedFile = file;
-        }
-        work(connection);
-        return true;
-    } catch (const platform::odbc::DatabaseError& error) {
-        preparedFile.clear(); // the file or its folder may have gone: make them again
-        TQLogPool::write(LogLevel::error, "data\\host.db: " + error.message());
-        return false;
-    }
+    HostWrite write{work};
+    hostWrites().submit(write);
+    return write.succeeded;
 }
 
 bool databaseAccess::addCardReadLog(const CardReadLog& row, std::uint32_t /*flags*/) {

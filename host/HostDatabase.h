@@ -9,8 +9,8 @@
 #include <string_view>
 
 // What the host has accepted, kept in one SQLite file, data\host.db, that survives a restart. The folder and the
-// tables are made at the first use, and again when the file's path changes. Every call may come from any thread, and
-// returns once its row is in the file or it has failed.
+// tables are made at the first use, and again when the file has gone or its path changes. Every call may come from
+// any thread, and returns once its row is synced to the file or it has failed.
 namespace host {
 
 // One pass, or another event at a door, in the host's log of card reads.

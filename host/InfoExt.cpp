@@ -80,6 +80,7 @@ int databaseAccess::queryInfoExt(std::string_view type, std::string_view key1, s
                                  std::vector<EvInfoExt>& rows) {
     std::vector<EvInfoExt> found;
     const bool succeeded = useHostDatabase([&](Connection& connection) {
+        found.clear(); // of an earlier try
         std::string statement = "select id, " + std::string{columns} + " from info_ext where text1 = :1<char[1024]>";
         std::vector<Value> values{std::string{type}};
         for (const auto& [column, key] : {std::pair{"text2", key1}, std::pair{"text4", key2}}) {

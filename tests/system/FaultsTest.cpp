@@ -1,4 +1,5 @@
 #include "platform/DbConnection.h"
+#include "platform/DbStatement.h"
 #include "platform/FileDescriptor.h"
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
@@ -11,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <future>
 #include <map>
@@ -410,6 +412,75 @@ TEST_F(Faults, ARecordThatTheUrlKeepsFailingHoldsBackNoOtherAndAKillLosesIt) {
     EXPECT_TRUE(test::eventually([&] { return unsentFileCount() == 0; }));
     EXPECT_LT(stop(), 5s);
     EXPECT_EQ(logCount("已丢失"), 0);
+}
+
+// The cards of the record reports that data/host.db holds, read by a connection of its own; a failure to read counts
+// as a failure of the test.
+std::multiset<std::string> keptReports() {
+    std::multiset<std::string> cards;
+    try {
+        const std::string file = std::filesystem::absolute("data/host.db");
+        platform::odbc::Connection reader{"Driver=SQLite3;Database=" + file + ";", {}};
+        platform::odbc::Statement query{reader, "SELECT CAST(substr(report, 9) AS TEXT) FROM record_report"};
+        query.execute();
+        while (query.fetch()) {
+            const std::string payload = query.text(0).value_or("");
+            cards.insert(payload.substr(0, payload.find('|')));
+        }
+    } catch (const platform::odbc::DatabaseError& error) {
+        ADD_FAILURE() << "data/host.db cannot be read: " << error.message();
+    }
+    return cards;
+}
+
+TEST_F(Faults, AKillUnderStoredRecordReportsLosesNoConfirmedRecord) {
+    site.write("config.ini", port.serviceSettings() + "thread-cnt=4\n[common]\nsave-type=0\n[tts]\nenabled=0\n");
+    serve();
+    std::vector<std::unique_ptr<Controller>> controllers;
+    for (int index = 0; index < 16; ++index)
+        controllers.push_back(std::make_unique<Controller>(port.number()));
+
+    // Each controller reports until the service is gone, each record once the last one is confirmed.
+    std::atomic<int> confirmedSoFar{0};
+    std::vector<std::future<std::vector<std::string>>> runs;
+    for (std::size_t index = 0; index < controllers.size(); ++index) {
+        runs.push_back(std::async(std::launch::async, [&, index] {
+            std::vector<std::string> confirmed;
+            for (std::size_t number = 0;; ++number) {
+                const std::string card = std::to_string((index + 1) * 100'000 + number);
+                const auto flag = static_cast<std::uint32_t>(std::stoul(card));
+                controllers[index]->send(cardRecord(card, flag));
+                const auto answer = controllers[index]->await(0x44, 2s);
+                if (!answer)
+                    return confirmed;
+                EXPECT_EQ(littleEndianWord(*answer, 32), flag);
+                confirmed.push_back(card);
+                ++confirmedSoFar;
+            }
+        }));
+    }
+
+    // Beside the load, the file can be read, and a command of the same folder uses it. Nothing ends the test before
+    // the kill, which ends the controllers' runs.
+    EXPECT_TRUE(test::eventually([&] { return confirmedSoFar >= 200; }));
+    EXPECT_GE(keptReports().size(), 200U);
+    ChildProcess command{{test::buildFolder() / "bin/q7host", "--dir", site.path(), "replay-rights"}, {"/", {}}};
+    const auto replayed = command.wait();
+    EXPECT_EQ(replayed.status, 0) << replayed.errors;
+    EXPECT_EQ(replayed.output, "replayed=0\nkept=0\n");
+    const int beforeKill = confirmedSoFar + 200;
+    EXPECT_TRUE(test::eventually([&] { return confirmedSoFar >= beforeKill; }));
+    kill();
+
+    std::vector<std::string> confirmed;
+    for (auto& run : runs) {
+        const auto cards = run.get();
+        confirmed.insert(confirmed.end(), cards.begin(), cards.end());
+    }
+    const std::multiset<std::string> kept = keptReports();
+    for (const std::string& card : confirmed)
+        EXPECT_TRUE(kept.contains(card)) << card << " was confirmed and is lost";
+    EXPECT_GE(confirmed.size(), 400U);
 }
 
 // GBK, as the files hold it.
