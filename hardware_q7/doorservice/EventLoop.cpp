@@ -1,9 +1,11 @@
 #include "hardware_q7/doorservice/EventLoop.h"
 
+#include "hardware_q7/doorservice/FileLimit.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 
+#include <ace/Dev_Poll_Reactor.h>
 #include <ace/Log_Msg.h>
 #include <ace/Select_Reactor.h>
 
@@ -17,9 +19,28 @@ std::unique_ptr<ACE_Reactor> newSelectReactor() {
     return std::make_unique<ACE_Reactor>(new ACE_Select_Reactor, ownsImplementation);
 }
 
+constexpr int epollType = 2;
+
+// It indexes its handlers by descriptor, so it is made as large as the limit.
+std::unique_ptr<ACE_Reactor> newEpollReactor(std::size_t fileLimit) {
+    constexpr bool ownsImplementation = true;
+    return std::make_unique<ACE_Reactor>(new ACE_Dev_Poll_Reactor{fileLimit}, ownsImplementation);
+}
+
+std::unique_ptr<ACE_Reactor> newOwnReactor(int reactorType, std::size_t fileLimit) {
+    if (reactorType == epollType)
+        return newEpollReactor(fileLimit);
+    return newSelectReactor();
+}
+
 } // namespace
 
-EventLoop::EventLoop(int reactorType) : ownReactor{reactorType == 0 ? nullptr : newSelectReactor()} {
+EventLoop::EventLoop(int reactorType) : EventLoop{reactorType, raiseFileLimit()} {}
+
+EventLoop::EventLoop(int reactorType, std::size_t fileLimit)
+    : ownReactor{reactorType == 0 ? nullptr : newOwnReactor(reactorType, fileLimit)},
+      openFileLimit{fileLimit},
+      watchedBound{reactorType == epollType ? fileLimit : std::min<std::size_t>(fileLimit, FD_SETSIZE)} {
     reactor(ownReactor ? ownReactor.get() : ACE_Reactor::instance());
     reactor()->owner(ACE_Thread::self());
 }
@@ -51,9 +72,10 @@ void EventLoop::wake() {
 }
 
 bool EventLoop::watch(ACE_Event_Handler& handler, ACE_Reactor_Mask events) {
-    // The reactor's own limit may be higher than what select can take.
+    // The select reactor's own limit may be higher than what select can take.
     const ACE_HANDLE handle = handler.get_handle();
-    return handle != ACE_INVALID_HANDLE && handle < FD_SETSIZE && reactor()->register_handler(&handler, events) == 0;
+    return handle != ACE_INVALID_HANDLE && static_cast<std::size_t>(handle) < watchedBound &&
+           reactor()->register_handler(&handler, events) == 0;
 }
 
 bool EventLoop::add(const std::shared_ptr<SocketBase>& endpoint) {
