@@ -26,9 +26,19 @@ TestSite::~TestSite() {
     fs::remove_all(folder, ignored);
 }
 
+namespace {
+
+// So that all tests of the service can run on another reactor, once in a while.
+std::string reactorTypeChosen(const fs::path& file) {
+    const char* const type = std::getenv("Q7_TEST_REACTOR_TYPE"); // NOLINT(concurrency-mt-unsafe): no test sets it
+    return file == "config.ini" && type ? std::string{"\n[common]\nsdk-reactor-type="} + type + '\n' : "";
+}
+
+} // namespace
+
 void TestSite::write(const fs::path& file, std::string_view content) const {
     fs::create_directories((folder / file).parent_path());
-    std::ofstream{folder / file} << content;
+    std::ofstream{folder / file} << content << reactorTypeChosen(file);
 }
 
 std::string TestSite::read(const fs::path& file) const {
