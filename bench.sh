@@ -9,6 +9,7 @@ entries=100000
 big_entries=1000000
 registrants=5000
 tcp_controllers=1000
+epoll_controllers=5000
 
 install_missing "${build_packages[@]}" "${run_packages[@]}"
 echo "Building into build/ and build-bench/" >&2
@@ -69,9 +70,16 @@ reloads() {
 }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
 
-# serve DIR: starts the service there and waits until its lists are loaded; sets service_pid.
+# The load program holds thousands of connections; each service raises its own limit.
+ulimit -Sn "$(ulimit -Hn)"
+
+# serve DIR [SOFT_LIMIT]: starts the service there, under that soft limit of open files if one is given, and waits
+# until its lists are loaded; sets service_pid.
 serve() {
-    "$q7host" --dir "$1" serve >/dev/null 2>&1 &
+    (
+        [[ -z ${2:-} ]] || ulimit -Sn "$2"
+        exec "$q7host" --dir "$1" serve >/dev/null 2>&1
+    ) &
     service_pid=$!
     started+=("$service_pid")
     local waited
@@ -203,6 +211,18 @@ stop_service
 tcp_served=$(value served <<<"$out")
 tcp_greeted=$(value greeted <<<"$out")
 
+# More TCP controllers at once, on the epoll reactor, started under a soft limit of 1,024 open files; then the stop.
+read -r dir port < <(site epoll "$entries" 3600)
+printf '[common]\nsdk-reactor-type=2\n' >>"$dir/config.ini"
+serve "$dir" 1024
+out=$(measure tcp --port "$port" --controllers "$epoll_controllers")
+stop_started=$(date +%s%N)
+stop_service
+epoll_stop_ms=$((($(date +%s%N) - stop_started) / 1000000))
+epoll_served=$(value served <<<"$out")
+epoll_greeted=$(value greeted <<<"$out")
+epoll_room=$(grep -ao "$(gbk '可同时保持约')[0-9]*" "$dir/log/运行日志.txt" | grep -o '[0-9]*$' || true)
+
 median() { # of the runs' figures of a measure
     local measure=$1 r
     for ((r = 1; r <= runs; r++)); do echo "${figures[$measure $r]}"; done |
@@ -235,6 +255,8 @@ row "resident memory after the list is loaded" "$(mb "${m[rss_loaded]}") MB" "" 
 row "resident memory after the second and the last reload" \
     "$(mb "${m[rss_second_reload]}")/$(mb "${m[rss_last_reload]}") MB" "" "no growth"
 row "$tcp_controllers TCP controllers connected at once, served" "$tcp_served" "" "all ($tcp_greeted greeted)"
+row "$epoll_controllers TCP controllers with type 2, served; then the stop" "$epoll_served, ${epoll_stop_ms} ms" "" \
+    "all ($epoll_greeted greeted; room for ${epoll_room:-?} logged)"
 
 echo
 echo "Raw figures, run by run (µs, swipes a second, kB):"
@@ -249,6 +271,8 @@ for ((r = 1; r <= runs; r++)); do
     ((figures[stored $r] == figures[sent $r])) ||
         failures+=("run $r: ${figures[stored $r]} records stored of ${figures[sent $r]} swipes")
 done
+((${epoll_served:-0} == epoll_controllers)) ||
+    failures+=("type 2: ${epoll_served:-0} of $epoll_controllers TCP controllers served")
 if ((${#failures[@]} > 0)); then
     printf '%s\n' "${failures[@]}" >&2
     exit 1
