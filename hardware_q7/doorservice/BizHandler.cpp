@@ -25,17 +25,22 @@ ACE_INET_Addr localAddress(int port) {
     return anyLocalAddress(static_cast<std::uint16_t>(port));
 }
 
-// Once the service's own sockets are open; with select, FD_SETSIZE bounds it below the limit of open files.
+// Once the service's own sockets are open. Select, and the size of the epoll reactor, may bound it below the limit of
+// open files.
 void logConnectionRoom(const EventLoop& loop) {
     const std::size_t openFiles = openFileCount();
     const auto room = static_cast<unsigned long>(connectionRoom(loop.handleBound(), openFiles));
     const auto limit = static_cast<unsigned long>(loop.fileLimit());
-    if (loop.handleBound() < loop.fileLimit())
-        serviceLog("可同时保持约%lu个TCP连接(select只能监视小于%lu的句柄，打开文件数上限=%lu，已打开%lu个)\n", room,
-                   static_cast<unsigned long>(loop.handleBound()), limit, static_cast<unsigned long>(openFiles));
+    const auto bound = static_cast<unsigned long>(loop.handleBound());
+    const auto open = static_cast<unsigned long>(openFiles);
+    if (bound >= limit)
+        serviceLog("可同时保持约%lu个TCP连接(打开文件数上限=%lu，已打开%lu个)\n", room, limit, open);
+    else if (loop.isEpoll())
+        serviceLog("可同时保持约%lu个TCP连接(epoll只监视小于%lu的句柄，打开文件数上限=%lu，已打开%lu个)\n", room, bound,
+                   limit, open);
     else
-        serviceLog("可同时保持约%lu个TCP连接(打开文件数上限=%lu，已打开%lu个)\n", room, limit,
-                   static_cast<unsigned long>(openFiles));
+        serviceLog("可同时保持约%lu个TCP连接(select只能监视小于%lu的句柄，打开文件数上限=%lu，已打开%lu个)\n", room,
+                   bound, limit, open);
 }
 
 } // namespace

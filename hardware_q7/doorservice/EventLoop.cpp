@@ -21,15 +21,22 @@ std::unique_ptr<ACE_Reactor> newSelectReactor() {
 
 constexpr int epollType = 2;
 
-// It indexes its handlers by descriptor, so it is made as large as the limit.
+// Its table of handlers costs some 40 bytes a descriptor, all resident: 2.5 MB for this many.
+constexpr std::size_t epollLargest = 65'536;
+
+// It indexes its handlers by descriptor, so it is made as large as the descriptors that it is to watch.
 std::unique_ptr<ACE_Reactor> newEpollReactor(std::size_t fileLimit) {
     constexpr bool ownsImplementation = true;
     return std::make_unique<ACE_Reactor>(new ACE_Dev_Poll_Reactor{fileLimit}, ownsImplementation);
 }
 
+std::size_t watchedBoundOf(int reactorType, std::size_t fileLimit) {
+    return std::min<std::size_t>(fileLimit, reactorType == epollType ? epollLargest : FD_SETSIZE);
+}
+
 std::unique_ptr<ACE_Reactor> newOwnReactor(int reactorType, std::size_t fileLimit) {
     if (reactorType == epollType)
-        return newEpollReactor(fileLimit);
+        return newEpollReactor(watchedBoundOf(reactorType, fileLimit));
     return newSelectReactor();
 }
 
@@ -39,8 +46,9 @@ EventLoop::EventLoop(int reactorType) : EventLoop{reactorType, raiseFileLimit()}
 
 EventLoop::EventLoop(int reactorType, std::size_t fileLimit)
     : ownReactor{reactorType == 0 ? nullptr : newOwnReactor(reactorType, fileLimit)},
+      usesEpoll{reactorType == epollType},
       openFileLimit{fileLimit},
-      watchedBound{reactorType == epollType ? fileLimit : std::min<std::size_t>(fileLimit, FD_SETSIZE)} {
+      watchedBound{watchedBoundOf(reactorType, fileLimit)} {
     reactor(ownReactor ? ownReactor.get() : ACE_Reactor::instance());
     reactor()->owner(ACE_Thread::self());
 }

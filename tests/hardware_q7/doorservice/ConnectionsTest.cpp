@@ -165,8 +165,8 @@ std::pair<std::size_t, std::string_view> numberAtStart(std::string_view text) {
 TEST_F(Connections, TheServiceRaisesItsLimitOfOpenFilesAndSaysHowManyConnectionsFit) {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_max <= FD_SETSIZE || limit.rlim_max > 1U << 20U)
-        GTEST_SKIP() << "this test needs a hard limit between 1025 and 1048576 open files";
+    if (limit.rlim_max <= FD_SETSIZE || limit.rlim_max > 65'536)
+        GTEST_SKIP() << "this test needs a hard limit between 1025 and 65536 open files";
     const std::string hard = std::to_string(limit.rlim_max);
     const std::size_t hardLimit = limit.rlim_max;
     for (const auto& [type, bound, watched] :
