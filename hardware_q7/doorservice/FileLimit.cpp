@@ -10,7 +10,7 @@
 namespace Q7 {
 namespace {
 
-// No reactor needs to index more descriptors than the kernel gives a process by default at most.
+// More than any reactor here indexes, and the default most that the kernel allows a process.
 constexpr rlim_t largestUsefulLimit = 1U << 20U;
 
 // Record files, list files, database files and connections, the mode-switch socket, a pipe client.
@@ -24,7 +24,7 @@ std::size_t raiseFileLimit() {
         return FD_SETSIZE; // the usual soft limit
     if (limit.rlim_cur != limit.rlim_max) {
         rlimit raised = limit;
-        raised.rlim_cur = std::min(limit.rlim_max, std::max(limit.rlim_cur, largestUsefulLimit));
+        raised.rlim_cur = limit.rlim_max;
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
             limit = raised;
     }
