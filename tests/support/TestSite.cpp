@@ -34,6 +34,15 @@ std::string reactorTypeChosen(const fs::path& file) {
     return file == "config.ini" && type ? std::string{"\n[common]\nsdk-reactor-type="} + type + '\n' : "";
 }
 
+// The file as the test wrote it, and as the service changed it.
+std::string withoutReactorTypeChosen(const fs::path& file, std::string content) {
+    const std::string chosen = reactorTypeChosen(file);
+    const std::size_t at = chosen.empty() ? std::string::npos : content.rfind(chosen);
+    if (at != std::string::npos)
+        content.erase(at, chosen.size());
+    return content;
+}
+
 } // namespace
 
 void TestSite::write(const fs::path& file, std::string_view content) const {
@@ -44,7 +53,7 @@ void TestSite::write(const fs::path& file, std::string_view content) const {
 std::string TestSite::read(const fs::path& file) const {
     std::ostringstream content;
     content << std::ifstream{folder / file}.rdbuf();
-    return content.str();
+    return withoutReactorTypeChosen(file, content.str());
 }
 
 fs::path TestSite::writeScript(const fs::path& file, const std::string& lines) const {
