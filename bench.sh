@@ -13,6 +13,8 @@ reporters=64
 records_each=${RECORDS_EACH:-150}
 commit_rows=2000
 
+epoll_controllers=5000
+
 install_missing "${build_packages[@]}" "${run_packages[@]}"
 echo "Building into build/ and build-bench/" >&2
 quietly cmake -S "$root" --preset release
@@ -72,9 +74,16 @@ reloads() {
 }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || true; }
 
-# serve DIR: starts the service there and waits until its lists are loaded; sets service_pid.
+# The load program holds thousands of connections; each service raises its own limit.
+ulimit -Sn "$(ulimit -Hn)"
+
+# serve DIR [SOFT_LIMIT]: starts the service there, under that soft limit of open files if one is given, and waits
+# until its lists are loaded; sets service_pid.
 serve() {
-    "$q7host" --dir "$1" serve >/dev/null 2>&1 &
+    (
+        [[ -z ${2:-} ]] || ulimit -Sn "$2"
+        exec "$q7host" --dir "$1" serve >/dev/null 2>&1
+    ) &
     service_pid=$!
     started+=("$service_pid")
     local waited
@@ -245,6 +254,18 @@ for ((run = 1; run <= runs; run++)); do
     done
 done
 
+# More TCP controllers at once, on the epoll reactor, started under a soft limit of 1,024 open files; then the stop.
+read -r dir port < <(site epoll "$entries" 3600)
+printf '[common]\nsdk-reactor-type=2\n' >>"$dir/config.ini"
+serve "$dir" 1024
+out=$(measure tcp --port "$port" --controllers "$epoll_controllers")
+stop_started=$(date +%s%N)
+stop_service
+epoll_stop_ms=$((($(date +%s%N) - stop_started) / 1000000))
+epoll_served=$(value served <<<"$out")
+epoll_greeted=$(value greeted <<<"$out")
+epoll_room=$(grep -ao "$(gbk '可同时保持约')[0-9]*" "$dir/log/运行日志.txt" | grep -o '[0-9]*$' || true)
+
 median() { # of the runs' figures of a measure
     local measure=$1 r
     for ((r = 1; r <= runs; r++)); do echo "${figures[$measure $r]}"; done |
@@ -282,6 +303,9 @@ row "records confirmed a second, $reporters controllers, 4 workers" "${m[reports
 row "records confirmed a second, $reporters controllers, 1 worker" "${m[reports1]}" \
     "$(ratio "${m[reports1]}" 626)" "at least 3 (against 626 before the change, at 4,116 commits a second; now ${m[commit_rate1]})"
 
+row "$epoll_controllers TCP controllers with type 2, served; then the stop" "$epoll_served, ${epoll_stop_ms} ms" "" \
+    "all ($epoll_greeted greeted; room for ${epoll_room:-?} logged)"
+
 echo
 echo "Raw figures, run by run (µs, swipes a second, kB):"
 for key in bare_median bare_rate median p99 rate lost sent stored unsent_lines plain_lost big_median big_lost rss_big many_median many_lost registered \
@@ -305,6 +329,8 @@ for ((r = 1; r <= runs; r++)); do
     ((figures[stored $r] == figures[sent $r])) ||
         failures+=("run $r: ${figures[stored $r]} records stored of ${figures[sent $r]} swipes")
 done
+((${epoll_served:-0} == epoll_controllers)) ||
+    failures+=("type 2: ${epoll_served:-0} of $epoll_controllers TCP controllers served")
 if ((${#failures[@]} > 0)); then
     printf '%s\n' "${failures[@]}" >&2
     exit 1

@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/ClientAcceptor.h"
 #include "hardware_q7/doorservice/DgramEndPoint.h"
+#include "hardware_q7/doorservice/FileLimit.h"
 #include "hardware_q7/doorservice/services/area/AntibackEndpoint.h"
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/services/rights/App2WhiteList.h"
@@ -22,6 +23,24 @@ bool isPort(int number) {
 
 ACE_INET_Addr localAddress(int port) {
     return anyLocalAddress(static_cast<std::uint16_t>(port));
+}
+
+// Once the service's own sockets are open. Select, and the size of the epoll reactor, may bound it below the limit of
+// open files.
+void logConnectionRoom(const EventLoop& loop) {
+    const std::size_t openFiles = openFileCount();
+    const auto room = static_cast<unsigned long>(connectionRoom(loop.handleBound(), openFiles));
+    const auto limit = static_cast<unsigned long>(loop.fileLimit());
+    const auto bound = static_cast<unsigned long>(loop.handleBound());
+    const auto open = static_cast<unsigned long>(openFiles);
+    if (bound >= limit)
+        serviceLog("可同时保持约%lu个TCP连接(打开文件数上限=%lu，已打开%lu个)\n", room, limit, open);
+    else if (loop.isEpoll())
+        serviceLog("可同时保持约%lu个TCP连接(epoll只监视小于%lu的句柄，打开文件数上限=%lu，已打开%lu个)\n", room, bound,
+                   limit, open);
+    else
+        serviceLog("可同时保持约%lu个TCP连接(select只能监视小于%lu的句柄，打开文件数上限=%lu，已打开%lu个)\n", room,
+                   bound, limit, open);
 }
 
 } // namespace
@@ -81,6 +100,7 @@ bool BizHandler::serve(EventLoop& loop) {
         return false;
     startRecordOutput(context.settings, [this](Msg_Thread_Pool::Job job) { return dbPool.enqueue(std::move(job)); });
     tickEachSecond(loop);
+    logConnectionRoom(loop);
 
     serviceLog("begin to run reactor event loop\n");
     serviceLog("服务启动完成\n");

@@ -64,10 +64,11 @@ void ClientAcceptor::serve(ACE_HANDLE connection, const ACE_INET_Addr& peer) {
     StreamManager::instance().add(peer, endpoint);
 }
 
-// Without a free descriptor the connection stays waiting, and would wake the loop without end.
+// Without a free descriptor the connection stays waiting, and would wake the loop without end. The epoll reactor
+// resumes a handler after its upcall, whatever the upcall suspended, so the listener leaves the loop for the pause.
 void ClientAcceptor::pause() {
-    loop.reactor()->suspend_handler(this);
-    loop.after(pauseAfterFailure, [this] { loop.reactor()->resume_handler(this); });
+    loop.reactor()->remove_handler(this, ACCEPT_MASK | DONT_CALL);
+    loop.after(pauseAfterFailure, [this] { loop.watch(*this, ACCEPT_MASK); }); // it held the listener before
 }
 
 } // namespace Q7

@@ -1,9 +1,11 @@
 #include "hardware_q7/doorservice/EventLoop.h"
 
+#include "hardware_q7/doorservice/FileLimit.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 
+#include <ace/Dev_Poll_Reactor.h>
 #include <ace/Log_Msg.h>
 #include <ace/Select_Reactor.h>
 
@@ -17,9 +19,36 @@ std::unique_ptr<ACE_Reactor> newSelectReactor() {
     return std::make_unique<ACE_Reactor>(new ACE_Select_Reactor, ownsImplementation);
 }
 
+constexpr int epollType = 2;
+
+// Its table of handlers costs some 40 bytes a descriptor, all resident: 2.5 MB for this many.
+constexpr std::size_t epollLargest = 65'536;
+
+// It indexes its handlers by descriptor, so it is made as large as the descriptors that it is to watch.
+std::unique_ptr<ACE_Reactor> newEpollReactor(std::size_t fileLimit) {
+    constexpr bool ownsImplementation = true;
+    return std::make_unique<ACE_Reactor>(new ACE_Dev_Poll_Reactor{fileLimit}, ownsImplementation);
+}
+
+std::size_t watchedBoundOf(int reactorType, std::size_t fileLimit) {
+    return std::min<std::size_t>(fileLimit, reactorType == epollType ? epollLargest : FD_SETSIZE);
+}
+
+std::unique_ptr<ACE_Reactor> newOwnReactor(int reactorType, std::size_t fileLimit) {
+    if (reactorType == epollType)
+        return newEpollReactor(watchedBoundOf(reactorType, fileLimit));
+    return newSelectReactor();
+}
+
 } // namespace
 
-EventLoop::EventLoop(int reactorType) : ownReactor{reactorType == 0 ? nullptr : newSelectReactor()} {
+EventLoop::EventLoop(int reactorType) : EventLoop{reactorType, raiseFileLimit()} {}
+
+EventLoop::EventLoop(int reactorType, std::size_t fileLimit)
+    : ownReactor{reactorType == 0 ? nullptr : newOwnReactor(reactorType, fileLimit)},
+      usesEpoll{reactorType == epollType},
+      openFileLimit{fileLimit},
+      watchedBound{watchedBoundOf(reactorType, fileLimit)} {
     reactor(ownReactor ? ownReactor.get() : ACE_Reactor::instance());
     reactor()->owner(ACE_Thread::self());
 }
@@ -51,9 +80,10 @@ void EventLoop::wake() {
 }
 
 bool EventLoop::watch(ACE_Event_Handler& handler, ACE_Reactor_Mask events) {
-    // The reactor's own limit may be higher than what select can take.
+    // The select reactor's own limit may be higher than what select can take.
     const ACE_HANDLE handle = handler.get_handle();
-    return handle != ACE_INVALID_HANDLE && handle < FD_SETSIZE && reactor()->register_handler(&handler, events) == 0;
+    return handle != ACE_INVALID_HANDLE && static_cast<std::size_t>(handle) < watchedBound &&
+           reactor()->register_handler(&handler, events) == 0;
 }
 
 bool EventLoop::add(const std::shared_ptr<SocketBase>& endpoint) {

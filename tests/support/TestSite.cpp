@@ -26,15 +26,34 @@ TestSite::~TestSite() {
     fs::remove_all(folder, ignored);
 }
 
+namespace {
+
+// So that all tests of the service can run on another reactor, once in a while.
+std::string reactorTypeChosen(const fs::path& file) {
+    const char* const type = std::getenv("Q7_TEST_REACTOR_TYPE"); // NOLINT(concurrency-mt-unsafe): no test sets it
+    return file == "config.ini" && type ? std::string{"\n[common]\nsdk-reactor-type="} + type + '\n' : "";
+}
+
+// The file as the test wrote it, and as the service changed it.
+std::string withoutReactorTypeChosen(const fs::path& file, std::string content) {
+    const std::string chosen = reactorTypeChosen(file);
+    const std::size_t at = chosen.empty() ? std::string::npos : content.rfind(chosen);
+    if (at != std::string::npos)
+        content.erase(at, chosen.size());
+    return content;
+}
+
+} // namespace
+
 void TestSite::write(const fs::path& file, std::string_view content) const {
     fs::create_directories((folder / file).parent_path());
-    std::ofstream{folder / file} << content;
+    std::ofstream{folder / file} << content << reactorTypeChosen(file);
 }
 
 std::string TestSite::read(const fs::path& file) const {
     std::ostringstream content;
     content << std::ifstream{folder / file}.rdbuf();
-    return content.str();
+    return withoutReactorTypeChosen(file, content.str());
 }
 
 fs::path TestSite::writeScript(const fs::path& file, const std::string& lines) const {

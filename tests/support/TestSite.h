@@ -26,7 +26,9 @@ public:
 
     const std::filesystem::path& path() const { return folder; }
 
-    // Both take Linux paths and leave the bytes as they are. A missing file reads as empty.
+    // Both take Linux paths and leave the bytes as they are. A missing file reads as empty. With the environment
+    // variable Q7_TEST_REACTOR_TYPE set, the site's config.ini ends with that `[common] sdk-reactor-type`, which a
+    // test's own choice of it comes before, and which `read` leaves out.
     void write(const std::filesystem::path& file, std::string_view content) const;
     std::string read(const std::filesystem::path& file) const;
 

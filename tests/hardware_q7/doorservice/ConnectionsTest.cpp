@@ -1,5 +1,6 @@
 #include "tests/hardware_q7/doorservice/ServiceFixture.h"
 
+#include <charconv>
 #include <fstream>
 
 #include <sys/resource.h>
@@ -97,43 +98,103 @@ TEST_F(Connections, ConnectionsMayEndFromBothSidesWhileWorkersAnswerThem) {
     EXPECT_TRUE(eventually([&] { return test::descriptorCount() <= descriptors; }));
 }
 
+std::string reactorType(const char* type) {
+    return std::string{"[common]\nsdk-reactor-type="} + type;
+}
+
+// The epoll reactor undoes a suspension that the upcall itself makes.
 TEST_F(Connections, WithoutDescriptorsTheListenerWaitsAndThenGoesOn) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "AddressSanitizer and UBSan need descriptors of their own; this runs under ThreadSanitizer";
 #endif
     const char* const failure = "accept client fail, error code = 24";
-    start();
-    std::ifstream log{test::utf8(u8"log/运行日志.txt")};
-    std::string logged;
-    const auto failures = [&] {
-        log.clear();
-        logged.append(std::istreambuf_iterator<char>{log}, {});
-        return test::countOf(failure, logged);
-    };
+    for (const char* type : {"1", "2"}) {
+        start(reactorType(type));
+        // Opened while there are descriptors.
+        std::ifstream log{test::utf8(u8"log/运行日志.txt")};
+        std::string logged;
+        const int earlier = logCount(failure);
+        const auto failures = [&] {
+            log.clear();
+            logged.append(std::istreambuf_iterator<char>{log}, {});
+            return test::countOf(failure, logged) - earlier;
+        };
 
-    // The one descriptor that is left goes to the controller's end.
-    const int next = platform::FileDescriptor{::dup(0)}.get();
-    limitDescriptors(static_cast<rlim_t>(next) + 1);
-    const auto since = std::chrono::steady_clock::now();
-    const Peer device = Peer::connect(Peer::tcp, port.number());
-    EXPECT_TRUE(eventually([&] { return failures() >= 3; }));
-    limitDescriptors(1024);
+        // The one descriptor that is left goes to the controller's end.
+        const int next = platform::FileDescriptor{::dup(0)}.get();
+        limitDescriptors(static_cast<rlim_t>(next) + 1);
+        const auto since = std::chrono::steady_clock::now();
+        const Peer device = Peer::connect(Peer::tcp, port.number());
+        EXPECT_TRUE(eventually([&] { return failures() >= 3; })) << type;
+        limitDescriptors(1024);
 
-    EXPECT_EQ(hex(device.receive(1)), "ca");
-    EXPECT_LE(failures(), 1 + (std::chrono::steady_clock::now() - since) / 200ms);
+        EXPECT_EQ(hex(device.receive(1)), "ca") << type;
+        EXPECT_LE(failures(), 1 + (std::chrono::steady_clock::now() - since) / 200ms) << type;
+        stop();
+    }
 }
 
-TEST_F(Connections, OneThatTheReactorCannotHoldIsRefused) {
-    limitDescriptors(2048);
-    start();
-    std::vector<platform::FileDescriptor> filler;
-    while (filler.emplace_back(::dup(0)).get() < FD_SETSIZE)
-        ASSERT_TRUE(filler.back().isOpen()) << "this test needs a limit of more than 1024 open files";
+TEST_F(Connections, OnlyEpollHoldsAConnectionWhoseDescriptorSelectCannotWatch) {
+    for (const auto& [type, isHeld] : {std::pair{"1", false}, {"2", true}}) {
+        start(reactorType(type));
+        std::vector<platform::FileDescriptor> filler;
+        while (filler.emplace_back(::dup(0)).get() < FD_SETSIZE)
+            ASSERT_TRUE(filler.back().isOpen()) << "the service raises its limit above 1024 open files";
 
-    EXPECT_TRUE(Peer::connect(Peer::tcp, port.number()).getsClosed());
-    EXPECT_EQ(logCount("接收新的连接请求失败"), 1);
-    filler.clear();
-    EXPECT_TRUE(checksIn(join(Peer::tcp)));
+        const Peer device = Peer::connect(Peer::tcp, port.number());
+        if (isHeld) {
+            EXPECT_EQ(hex(device.receive(1)), "ca");
+            EXPECT_TRUE(checksIn(device));
+        } else {
+            EXPECT_TRUE(device.getsClosed());
+        }
+        EXPECT_EQ(logCount("接收新的连接请求失败"), 1) << type;
+        filler.clear();
+        EXPECT_TRUE(checksIn(join(Peer::tcp))) << type;
+        stop();
+    }
+}
+
+// The leading number of `text`, and what follows it.
+std::pair<std::size_t, std::string_view> numberAtStart(std::string_view text) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return {error == std::errc{} ? number : 0, text.substr(static_cast<std::size_t>(end - text.data()))};
+}
+
+TEST_F(Connections, TheServiceRaisesItsLimitOfOpenFilesAndSaysHowManyConnectionsFit) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max <= FD_SETSIZE || limit.rlim_max > 65'536)
+        GTEST_SKIP() << "this test needs a hard limit between 1025 and 65536 open files";
+    const std::string hard = std::to_string(limit.rlim_max);
+    const std::size_t hardLimit = limit.rlim_max;
+    for (const auto& [type, bound, watched] :
+         {std::tuple{"1", "select只能监视小于1024的句柄，打开文件数上限=" + hard, std::size_t{1024}},
+          {"2", "打开文件数上限=" + hard, hardLimit}}) {
+        limitDescriptors(1024);
+        start(reactorType(type));
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        EXPECT_EQ(limit.rlim_cur, limit.rlim_max) << type;
+
+        const std::string log = site.runLog();
+        const std::string_view opening = "可同时保持约";
+        const std::size_t at = log.find(opening);
+        ASSERT_NE(at, std::string::npos) << type;
+        const auto [held, rest] = numberAtStart(std::string_view{log}.substr(at + opening.size()));
+        const std::string middle = "个TCP连接(" + bound + "，已打开";
+        ASSERT_TRUE(rest.starts_with(middle)) << type << ": " << rest.substr(0, 200);
+        const auto [open, end] = numberAtStart(rest.substr(middle.size()));
+        ASSERT_TRUE(end.starts_with("个)\r\n")) << type;
+        EXPECT_LT(end.find("begin to run reactor event loop"), end.find('\n', 5)) << "the next line";
+
+        // Room for the open files and for a few that come and go.
+        EXPECT_GT(open, 3U) << type;
+        EXPECT_LE(held + open, watched - 16) << type;
+        EXPECT_GE(held + open, watched - 64) << type;
+        stop();
+        site.write(test::utf8(u8"log/运行日志.txt"), "");
+    }
 }
 
 TEST_F(Connections, EachPackageOnTcpBringsTheModeOfTheHour) {

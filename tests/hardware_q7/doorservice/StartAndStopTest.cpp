@@ -52,7 +52,7 @@ TEST_F(StartAndStop, WithoutItsTcpPortTheServiceGoesOnWithUdp) {
 }
 
 TEST_F(StartAndStop, EveryReactorTypeServesAgainAfterAStop) {
-    for (const char* type : {"0", "0", "1", "7"}) {
+    for (const char* type : {"0", "0", "1", "2", "2", "7"}) {
         start(std::string{"[common]\nsdk-reactor-type="} + type);
         const Peer udp = join(Peer::udp);
         const Peer tcp = join(Peer::tcp);
