@@ -12,7 +12,6 @@ tcp_controllers=1000
 reporters=64
 records_each=${RECORDS_EACH:-150}
 commit_rows=2000
-
 epoll_controllers=5000
 
 install_missing "${build_packages[@]}" "${run_packages[@]}"
