@@ -18,6 +18,8 @@
 #include <span>
 #include <utility>
 
+#include <pthread.h>
+
 namespace Q7 {
 namespace {
 
@@ -74,47 +76,54 @@ struct Line {
 };
 
 // Each thread that logs has one line, which is kept when the thread ends and given to the next that starts: the
-// writer of a line may still touch it after its thread has seen it written and gone on.
-class LineSlot {
+// writer of a line may still touch it after its thread has seen it written and gone on. All go with the module. A
+// thread's key, unlike a thread_local object, lets the module be unloaded while a thread that logged goes on.
+class Lines {
 public:
-    LineSlot() {
-        Spares& spares = sparesOfAll();
-        const std::lock_guard guard{spares.lock};
-        if (spares.lines.empty()) {
-            line = new Line; // NOLINT(cppcoreguidelines-owning-memory): kept for good, see above
-        } else {
-            line = spares.lines.back();
-            spares.lines.pop_back();
-        }
-    }
-    ~LineSlot() {
-        Spares& spares = sparesOfAll();
-        const std::lock_guard guard{spares.lock};
-        spares.lines.push_back(line);
-    }
-    LineSlot(const LineSlot&) = delete;
-    LineSlot& operator=(const LineSlot&) = delete;
+    Lines() { ::pthread_key_create(&key, &giveBack); }
+    ~Lines() { ::pthread_key_delete(key); }
+    Lines(const Lines&) = delete;
+    Lines& operator=(const Lines&) = delete;
 
-    Line& get() const { return *line; }
+    Line& own() {
+        if (void* const line = ::pthread_getspecific(key))
+            return *static_cast<Line*>(line);
+        Line* line = nullptr;
+        {
+            const std::lock_guard guard{lock};
+            if (spares.empty()) {
+                line = all.emplace_back(std::make_unique<Line>()).get();
+            } else {
+                line = spares.back();
+                spares.pop_back();
+            }
+        }
+        ::pthread_setspecific(key, line);
+        return *line;
+    }
 
 private:
-    struct Spares {
-        std::mutex lock;
-        std::vector<Line*> lines;
-    };
+    static void giveBack(void* line);
 
-    // Never destroyed, for the threads that end after the process has begun to end.
-    static Spares& sparesOfAll() {
-        static auto* const spares = new Spares; // NOLINT(cppcoreguidelines-owning-memory)
-        return *spares;
-    }
-
-    Line* line;
+    pthread_key_t key{};
+    std::mutex lock; // guards what follows
+    std::vector<std::unique_ptr<Line>> all;
+    std::vector<Line*> spares;
 };
 
+Lines& lines() {
+    static Lines all;
+    return all;
+}
+
+void Lines::giveBack(void* line) {
+    Lines& all = lines();
+    const std::lock_guard guard{all.lock};
+    all.spares.push_back(static_cast<Line*>(line));
+}
+
 Line& ownLine() {
-    thread_local const LineSlot slot;
-    return slot.get();
+    return lines().own();
 }
 
 // A turn takes some microseconds, less than going to sleep and being woken would, so the line is looked at for a

@@ -201,12 +201,14 @@ TEST_F(RunLog, EachLineIsInTheFileWhenItsCallReturns) {
     std::atomic<int> missing = 0;
     {
         std::vector<std::jthread> writers(4);
-        for (int writer = 0; writer < 4; ++writer) {
+        for (std::size_t writer = 0; writer < writers.size(); ++writer) {
             writers[writer] = std::jthread{[&, writer] {
                 for (int line = 0; line < 100; ++line) {
-                    const std::string text = formatText("<%d:%d>", writer, line);
+                    const std::string text = formatText("<%zu:%d>", writer, line);
                     serviceLog("%s\n", text.c_str());
-                    missing += platform::readFile("run.txt").value_or("").find(text + "\r\n") == std::string::npos;
+                    const bool isThere =
+                        platform::readFile("run.txt").value_or("").find(text + "\r\n") != std::string::npos;
+                    missing += isThere ? 0 : 1;
                 }
             }};
         }
