@@ -47,7 +47,8 @@ list() {
 list "$entries" >"$work/list-$entries.txt"
 list "$big_entries" >"$work/list-$big_entries.txt"
 
-# site NAME ENTRIES RELOAD_SECONDS: a service folder from the sample, with the benchmark's settings.
+# site NAME ENTRIES RELOAD_SECONDS [WORKERS]: a service folder from the sample, with the benchmark's settings, and
+# with [net] thread-cnt=WORKERS when that is given.
 site() {
     local dir=$work/$1 port
     rm -rf "$dir"
@@ -55,6 +56,7 @@ site() {
     port=$("$load" free-port)
     {
         printf '[net]\nport=%s\nantiback-service-port=0\n' "$port"
+        [[ -z ${4:-} ]] || printf 'thread-cnt=%s\n' "$4"
         printf '[common]\nserver-verify=3\nserver-open=3\nlist-update-interval=%s\nenable-count-in=0\nsave-type=1\n' "$3"
         printf '[data]\nenable-service-sound=0\n[tts]\nenabled=0\n'
         printf '[db]\ndbstr=Driver=SQLite3;Database=records.db;\nbuffer-size=20\n'
@@ -155,6 +157,20 @@ for ((run = 1; run <= runs; run++)); do
     note stored "$run" "$(rows "$dir")"
     note unsent_lines "$run" "$(cat "$dir"/data/unsent/* 2>/dev/null | grep -c . || true)"
     note sent "$run" $((50 + 2000 + 64 * 500))
+
+    # The same swipes on one message worker and on four.
+    for workers in 1 4; do
+        read -r dir port < <(site "workers-$workers" "$entries" 3600 "$workers")
+        serve "$dir"
+        out=$(measure latency --port "$port" --swipes 2000)
+        note "median_$workers" "$run" "$(value median_us <<<"$out")"
+        out=$(measure rate --port "$port" --controllers 64 --swipes-each 500)
+        note "rate_$workers" "$run" "$(value rate_per_s <<<"$out")"
+        note "lost_$workers" "$run" "$(value lost <<<"$out")"
+        note "rss_$workers" "$run" "$(rss_kb "$service_pid")"
+        stop_service
+        note "stored_$workers" "$run" "$(rows "$dir")"
+    done
 
     # A million entries.
     read -r dir port < <(site big "$big_entries" 3600)
@@ -275,7 +291,8 @@ mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 declare -A m
 for key in bare_median bare_rate median p99 rate big_median many_median reload_median reload_p99 rss_loaded rss_big \
-    rss_second_reload rss_last_reload rss_most_reload reports4 reports1 commit_rate4 commit_rate1; do
+    rss_second_reload rss_last_reload rss_most_reload reports4 reports1 commit_rate4 commit_rate1 median_1 rate_1 rss_1 \
+    median_4 rate_4 rss_4; do
     m[$key]=$(median "$key")
 done
 
@@ -287,6 +304,15 @@ row "swipe to acknowledgement, one controller, median" "${m[median]} µs" \
     "$(ratio "${m[median]}" "${m[bare_median]}")" "at most 3 (against the bare responder)"
 row "swipes a second, 64 controllers" "${m[rate]}" \
     "$(ratio "${m[rate]}" "${m[bare_rate]}")" "at least 0.2 (against the bare responder)"
+row "swipes a second, 64 controllers, [net] thread-cnt=1" "${m[rate_1]}" \
+    "$(ratio "${m[rate_1]}" "${m[bare_rate]}")" "(against the bare responder)"
+row "swipes a second, 64 controllers, [net] thread-cnt=4" "${m[rate_4]}" \
+    "$(ratio "${m[rate_4]}" "${m[bare_rate]}")" "at least 0.4, and above thread-cnt=1 ($(ratio "${m[rate_4]}" "${m[rate_1]}")x)"
+row "swipe to acknowledgement, one controller, thread-cnt=1/4" "${m[median_1]}/${m[median_4]} µs" \
+    "$(ratio "${m[median_1]}" "${m[bare_median]}")/$(ratio "${m[median_4]}" "${m[bare_median]}")" \
+    "at most 3 (against the bare responder)"
+row "resident memory after 64 controllers, thread-cnt=1/4" "$(mb "${m[rss_1]}")/$(mb "${m[rss_4]}") MB" "" \
+    "at most 64 MB"
 row "the same median with $big_entries entries" "${m[big_median]} µs" \
     "$(ratio "${m[big_median]}" "${m[median]}")" "at most 1.3 (against the plain case)"
 row "the same median with $registrants registered UDP controllers" "${m[many_median]} µs" \
@@ -307,7 +333,8 @@ row "$epoll_controllers TCP controllers with type 2, served; then the stop" "$ep
 
 echo
 echo "Raw figures, run by run (µs, swipes a second, kB):"
-for key in bare_median bare_rate median p99 rate lost sent stored unsent_lines plain_lost big_median big_lost rss_big many_median many_lost registered \
+for key in bare_median bare_rate median p99 rate lost sent stored unsent_lines plain_lost median_1 rate_1 lost_1 stored_1 \
+    rss_1 median_4 rate_4 lost_4 stored_4 rss_4 big_median big_lost rss_big many_median many_lost registered \
     reload_median reload_p99 reload_lost reloads rss_loaded rss_second_reload rss_last_reload rss_most_reload; do
     line="  $key:"
     for ((r = 1; r <= runs; r++)); do line+=" ${figures[$key $r]}"; done
@@ -327,6 +354,12 @@ for ((r = 1; r <= runs; r++)); do
     ((figures[lost $r] == 0)) || failures+=("run $r: ${figures[lost $r]} swipes of 64 controllers got no answer")
     ((figures[stored $r] == figures[sent $r])) ||
         failures+=("run $r: ${figures[stored $r]} records stored of ${figures[sent $r]} swipes")
+    for workers in 1 4; do
+        ((figures[lost_$workers $r] == 0)) ||
+            failures+=("run $r: ${figures[lost_$workers $r]} swipes of 64 controllers got no answer with $workers workers")
+        ((figures[stored_$workers $r] == figures[sent $r])) ||
+            failures+=("run $r: ${figures[stored_$workers $r]} records stored of ${figures[sent $r]} with $workers workers")
+    done
 done
 ((${epoll_served:-0} == epoll_controllers)) ||
     failures+=("type 2: ${epoll_served:-0} of $epoll_controllers TCP controllers served")

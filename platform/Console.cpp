@@ -10,10 +10,13 @@
 namespace platform {
 namespace {
 
-void writeTo(std::FILE* stream, std::string_view text) {
-    const std::string utf8 = gbkToUtf8(text);
+void writeUtf8To(std::FILE* stream, std::string_view utf8) {
     std::fwrite(utf8.data(), 1, utf8.size(), stream);
     std::fflush(stream);
+}
+
+void writeTo(std::FILE* stream, std::string_view text) {
+    writeUtf8To(stream, gbkToUtf8(text));
 }
 
 } // namespace
@@ -22,12 +25,21 @@ void writeOutput(std::string_view text) {
     writeTo(stdout, text);
 }
 
+void writeConsoleText(std::string_view utf8) {
+    if (!utf8.empty())
+        writeUtf8To(stdout, utf8);
+}
+
 void writeError(std::string_view text) {
     writeTo(stderr, text);
 }
 
 bool isTerminalInput() {
     return ::isatty(STDIN_FILENO) != 0;
+}
+
+bool isTerminalOutput() {
+    return ::isatty(STDOUT_FILENO) != 0;
 }
 
 std::optional<std::string> askOnTerminal(std::string_view prompt) {

@@ -3,6 +3,7 @@
 #include "hardware_q7/doorservice/ClientAcceptor.h"
 #include "hardware_q7/doorservice/DgramEndPoint.h"
 #include "hardware_q7/doorservice/FileLimit.h"
+#include "hardware_q7/doorservice/InjectionWatch.h"
 #include "hardware_q7/doorservice/services/area/AntibackEndpoint.h"
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/services/rights/App2WhiteList.h"
@@ -92,6 +93,7 @@ int BizHandler::runService(int reactorType) {
 }
 
 bool BizHandler::serve(EventLoop& loop) {
+    const InjectionWatch injectionWatch{loop}; // before the endpoints, see there
     if (!openServicePort(loop))
         return false;
     ClientAcceptor acceptor{*this, loop};

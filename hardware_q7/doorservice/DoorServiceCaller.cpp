@@ -11,6 +11,7 @@
 #include "host/SiteFolder.h"
 #include "host/TQEnvironment.h"
 #include "host/TQString.h"
+#include "platform/Console.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 
@@ -41,6 +42,7 @@ void startRunLog() {
             platform::renameFile(file, ".\\log\\" + time + "-运行日志.txt");
     }
     openLogFile(file);
+    writeConsoleInBlocks(!platform::isTerminalOutput());
 }
 
 void reportFailedStart() {
@@ -89,6 +91,7 @@ int BizHandler::runProcess(bool debug, bool defaultHandlerEnabled) {
     if (result < 0)
         reportFailedStart();
     stopSounds();
+    writeConsoleInBlocks(false);
     closeLogFile();
     return result;
 }

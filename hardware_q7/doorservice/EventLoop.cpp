@@ -14,9 +14,14 @@ namespace {
 
 const ReadOnce<int> endAtFailure{IniFile::local, "net", "reactor-fail-break", 0};
 
+// No handler of the loop is for a signal, and the service leaves its stop signals to the host's thread, so the
+// loop need not block and unblock them around every event.
 std::unique_ptr<ACE_Reactor> newSelectReactor() {
     constexpr bool ownsImplementation = true;
-    return std::make_unique<ACE_Reactor>(new ACE_Select_Reactor, ownsImplementation);
+    constexpr bool masksSignals = false;
+    auto* const implementation =
+        new ACE_Select_Reactor{nullptr, nullptr, ACE_DISABLE_NOTIFY_PIPE_DEFAULT, nullptr, masksSignals};
+    return std::make_unique<ACE_Reactor>(implementation, ownsImplementation);
 }
 
 constexpr int epollType = 2;

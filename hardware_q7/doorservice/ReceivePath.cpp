@@ -1,5 +1,6 @@
 #include "hardware_q7/doorservice/ReceivePath.h"
 
+#include "hardware_q7/doorservice/InjectionWatch.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "platform/File.h"
@@ -34,11 +35,15 @@ OwnedBytes fromSpacedHex(std::string_view text) {
 std::optional<OwnedBytes> takeInjectedBytes() {
     constexpr const char* textFile = ".\\socket-msg.txt";
     constexpr const char* binaryFile = ".\\socket-msg.bin";
+    if (!InjectionWatch::mayHaveFiles())
+        return std::nullopt;
     std::optional<OwnedBytes> injected;
     if (const auto text = platform::readFile(textFile); text && platform::removeFile(textFile))
         injected = fromSpacedHex(platform::fromCrLf(*text));
     if (const auto raw = platform::readFile(binaryFile); raw && !raw->empty() && platform::removeFile(binaryFile))
         injected = copyOf(asBytes(*raw));
+    if (!platform::fileExists(textFile) && !platform::fileExists(binaryFile))
+        InjectionWatch::filesAreAbsent();
     return injected;
 }
 

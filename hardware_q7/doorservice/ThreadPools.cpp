@@ -2,6 +2,7 @@
 
 #include "hardware_q7/doorservice/utility/FunctionTrace.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
+#include "hardware_q7/doorservice/utility/SpinLock.h"
 #include "platform/Clock.h"
 
 namespace Q7 {
@@ -97,6 +98,12 @@ int Msg_Thread_Pool::svc() {
 }
 
 bool Msg_Thread_Pool::takeJob(Job& job) {
+    // A worker that looks at the queue for a moment before it sleeps takes a job that comes meanwhile without being
+    // woken, which would cost the producer, the event loop, a call to the system each time.
+    constexpr auto lookingTime = std::chrono::microseconds{50};
+    const auto until = std::chrono::steady_clock::now() + lookingTime;
+    while (msg_queue()->is_empty() && std::chrono::steady_clock::now() < until)
+        SpinLock::pause();
     ACE_Message_Block* block = nullptr;
     if (getq(block) < 0)
         return false;

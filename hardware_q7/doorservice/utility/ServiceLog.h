@@ -19,6 +19,10 @@ int openLogFile(const std::string& name);
 
 void closeLogFile();
 
+// While set, the console gets the lines from a thread of its own, in blocks at most a tenth of a second late, so
+// that no thread that logs waits for it; clearing it writes out all that waits. For a console that nobody watches.
+void writeConsoleInBlocks(bool inBlocks);
+
 // In bytes. A file that has grown beyond it is deleted and begun again before the next line.
 std::uint64_t logSizeLimit();
 

@@ -1,12 +1,16 @@
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 
 #include "hardware_q7/doorservice/utility/FunctionTrace.h"
+#include "platform/File.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
 #include "tests/support/TestSite.h"
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace Q7 {
@@ -115,6 +119,119 @@ TEST_F(RunLog, LinesOfManyThreadsStayWholeWhileTheFileClosesAndOpens) {
     const auto lines = platform::split(file, "\n");
     const auto isWhole = testing::Matches(testing::MatchesRegex("03-09 07:05:30 +[0-9]+ <..>\r"));
     EXPECT_EQ(std::ranges::count_if(lines, [&](std::string_view line) { return isWhole(std::string{line}); }), 800);
+}
+
+// What a worker logs for one swipe, in GBK, with the blank line at its end.
+const std::vector<std::string> swipeMessages{
+    "处理线程：消息队列中等待处理的消息数量=0,线程数=4\n",
+    "处理线程：开始处理消息\n",
+    "消息解析结果：姓名=持卡人7,卡号=1000000007\n",
+    "网络通信：发送数据 127.0.0.1:34754\n",
+    "处理线程：结束处理消息\n\n",
+};
+
+// The lines by the thread in their prefix; a line without a prefix goes with the one before it.
+std::map<std::string, std::vector<std::string>> linesByThread(std::string_view text) {
+    std::map<std::string, std::vector<std::string>> lines;
+    std::string thread;
+    text.remove_suffix(text.ends_with('\n') ? 1 : 0);
+    for (const std::string_view line : platform::split(text, "\n")) {
+        if (line.starts_with("03-09 07:05:30 "))
+            thread = std::string{line.substr(0, 21)};
+        lines[thread].emplace_back(line);
+    }
+    return lines;
+}
+
+TEST_F(RunLog, EachThreadsLinesKeepTheirBytesAndTheirOrderAmongOthers) {
+    openLogFile("run.txt");
+    const std::size_t bannerSize = site.read("run.txt").size();
+    std::mutex idLock;
+    std::vector<int> ids;
+    {
+        std::vector<std::jthread> workers(4);
+        for (std::jthread& worker : workers) {
+            worker = std::jthread{[&] {
+                {
+                    const std::lock_guard guard{idLock};
+                    ids.push_back(platform::currentThreadId());
+                }
+                for (int swipe = 0; swipe < 100; ++swipe) {
+                    for (const std::string& message : swipeMessages)
+                        serviceLog("%s", message.c_str());
+                }
+            }};
+        }
+    }
+    const std::string file = site.read("run.txt").substr(bannerSize);
+    EXPECT_EQ(platform::replaceAll(platform::fromCrLf(file), "\n", "\r\n"), file);
+    const auto inFile = linesByThread(platform::fromCrLf(file));
+    const auto onConsole = linesByThread(takeConsole());
+
+    ASSERT_EQ(ids.size(), 4U);
+    for (const int id : ids) {
+        const std::string own = formatText("03-09 07:05:30 %5d ", id);
+        std::vector<std::string> lines;
+        std::vector<std::string> console;
+        for (int count = 0; count < 100; ++count) {
+            lines.insert(lines.end(), {
+                                          own + "处理线程：消息队列中等待处理的消息数量=0,线程数=4",
+                                          own + "处理线程：开始处理消息",
+                                          own + "消息解析结果：姓名=持卡人7,卡号=1000000007",
+                                          own + "网络通信：发送数据 127.0.0.1:34754",
+                                          own + "处理线程：结束处理消息",
+                                          "",
+                                      });
+            console.insert(console.end(), {
+                                              own + utf8(u8"处理线程：消息队列中等待处理的消息数量=0,线程数=4"),
+                                              own + utf8(u8"处理线程：开始处理消息"),
+                                              own + utf8(u8"消息解析结果：姓名=持卡人7,卡号=1000000007"),
+                                              own + utf8(u8"网络通信：发送数据 127.0.0.1:34754"),
+                                              own + utf8(u8"处理线程：结束处理消息"),
+                                              "",
+                                          });
+        }
+        EXPECT_EQ(inFile.at(own), lines);
+        EXPECT_EQ(onConsole.at(own), console);
+    }
+}
+
+TEST_F(RunLog, EachLineIsInTheFileWhenItsCallReturns) {
+    openLogFile("run.txt");
+    std::atomic<int> missing = 0;
+    {
+        std::vector<std::jthread> writers(4);
+        for (std::size_t writer = 0; writer < writers.size(); ++writer) {
+            writers[writer] = std::jthread{[&, writer] {
+                for (int line = 0; line < 100; ++line) {
+                    const std::string text = formatText("<%zu:%d>", writer, line);
+                    serviceLog("%s\n", text.c_str());
+                    const bool isThere =
+                        platform::readFile("run.txt").value_or("").find(text + "\r\n") != std::string::npos;
+                    missing += isThere ? 0 : 1;
+                }
+            }};
+        }
+    }
+    EXPECT_EQ(missing, 0);
+}
+
+TEST_F(RunLog, AConsoleInBlocksGetsEveryLineInOrderByTheEnd) {
+    openLogFile("run.txt");
+    writeConsoleInBlocks(true);
+    serviceLog("门%d\n", 1);
+    EXPECT_THAT(site.read("run.txt"), EndsWith(prefix + "门1\r\n"));
+    {
+        const std::jthread other{[] { serviceLog("other\n"); }};
+    }
+    serviceLog("%s\n", std::string(1030, 'z').c_str());
+    writeConsoleInBlocks(false);
+    serviceLog("after\n");
+
+    const std::string console = takeConsole();
+    EXPECT_THAT(console, StartsWith(prefix + utf8(u8"门1\n")));
+    EXPECT_THAT(console, HasSubstr(" other\n"));
+    EXPECT_THAT(console, EndsWith("other\n" + prefix + std::string(1030, 'z') + "\n" + prefix + "after\n"));
 }
 
 TEST_F(RunLog, AFunctionTraceMarksStartAndStop) {
