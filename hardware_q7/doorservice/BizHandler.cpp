@@ -93,7 +93,7 @@ int BizHandler::runService(int reactorType) {
 }
 
 bool BizHandler::serve(EventLoop& loop) {
-    const InjectionWatch injectionWatch{loop}; // before the endpoints, see there
+    const InjectionWatch injectionWatch;
     if (!openServicePort(loop))
         return false;
     ClientAcceptor acceptor{*this, loop};

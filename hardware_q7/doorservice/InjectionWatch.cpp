@@ -1,55 +1,27 @@
 #include "hardware_q7/doorservice/InjectionWatch.h"
 
-#include "hardware_q7/doorservice/EventLoop.h"
-
 #include <array>
 #include <cstring>
 #include <string_view>
 
 #include <sys/inotify.h>
+#include <unistd.h>
 
 namespace Q7 {
 namespace {
 
-bool isWatched = false; // on the event loop's thread, as the flag below
+// On the event loop's thread, as the flag below; negative while nothing watches.
+int watched = -1;
 bool mayBeThere = true;
 
 bool isInjectionFile(std::string_view name) {
     return name == "socket-msg.txt" || name == "socket-msg.bin";
 }
 
-} // namespace
-
-InjectionWatch::InjectionWatch(EventLoop& loop) : notifications{::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)} {
-    isWatching = notifications.isOpen() &&
-                 ::inotify_add_watch(notifications.get(), ".", IN_CREATE | IN_MOVED_TO | IN_Q_OVERFLOW) >= 0 &&
-                 loop.watch(*this, READ_MASK);
-    isWatched = isWatching;
-    mayBeThere = true; // whatever is there already
-}
-
-InjectionWatch::~InjectionWatch() {
-    if (isWatching)
-        reactor()->remove_handler(this, READ_MASK | DONT_CALL);
-    isWatched = false;
-    mayBeThere = true;
-}
-
-bool InjectionWatch::mayHaveFiles() {
-    return !isWatched || mayBeThere;
-}
-
-void InjectionWatch::filesAreAbsent() {
-    mayBeThere = !isWatched;
-}
-
-ACE_HANDLE InjectionWatch::get_handle() const {
-    return notifications.get();
-}
-
-int InjectionWatch::handle_input(ACE_HANDLE /*handle*/) {
+// Takes the reports that the system has queued since the last look.
+void readReports() {
     alignas(inotify_event) std::array<char, 4096> events{};
-    for (ssize_t size = 0; (size = ::read(notifications.get(), events.data(), events.size())) > 0;) {
+    for (ssize_t size = 0; (size = ::read(watched, events.data(), events.size())) > 0;) {
         for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
             inotify_event event{};
             std::memcpy(&event, events.data() + at, sizeof event);
@@ -59,7 +31,30 @@ int InjectionWatch::handle_input(ACE_HANDLE /*handle*/) {
             at += sizeof event + event.len;
         }
     }
-    return 0;
+}
+
+} // namespace
+
+InjectionWatch::InjectionWatch() : notifications{::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)} {
+    if (notifications.isOpen() && ::inotify_add_watch(notifications.get(), ".", IN_CREATE | IN_MOVED_TO) >= 0)
+        watched = notifications.get();
+    mayBeThere = true; // whatever is there already
+}
+
+InjectionWatch::~InjectionWatch() {
+    watched = -1;
+    mayBeThere = true;
+}
+
+bool InjectionWatch::mayHaveFiles() {
+    if (watched < 0)
+        return true;
+    readReports();
+    return mayBeThere;
+}
+
+void InjectionWatch::filesAreAbsent() {
+    mayBeThere = watched < 0;
 }
 
 } // namespace Q7

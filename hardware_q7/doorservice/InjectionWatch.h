@@ -2,21 +2,19 @@
 
 #include "platform/FileDescriptor.h"
 
-#include <ace/Event_Handler.h>
-
 namespace Q7 {
 
-class EventLoop;
-
 // Tells the receive path whether a tester may have put an injection file in the working folder, so that a receive
-// need not ask the system for files that are not there. The system reports the files' arrival to the event loop;
-// since its handle is older than the endpoints', the loop takes that report before the receive that follows the
-// file. A receive that finds neither file marks them absent again.
-class InjectionWatch : private ACE_Event_Handler {
+// need not look for two files that are not there. The system queues a report of every file made in the folder; a
+// receive reads what has been queued since the last one, which costs one call that finds nothing while no file is
+// made. A file made before a datagram was sent is therefore seen at that datagram's receive, whichever of the loop's
+// handles is ready first. A receive that finds neither file marks them absent again.
+class InjectionWatch {
 public:
-    // Watches while it lives. Without a watch (none built, or none to be had) every receive looks for the files.
-    explicit InjectionWatch(EventLoop& loop);
-    ~InjectionWatch() override;
+    // Watches while it lives; one at a time. Without a watch (none built, or none to be had) every receive looks for
+    // the files.
+    InjectionWatch();
+    ~InjectionWatch();
 
     InjectionWatch(const InjectionWatch&) = delete;
     InjectionWatch& operator=(const InjectionWatch&) = delete;
@@ -26,11 +24,7 @@ public:
     static void filesAreAbsent();
 
 private:
-    ACE_HANDLE get_handle() const override;
-    int handle_input(ACE_HANDLE handle) override;
-
     platform::FileDescriptor notifications;
-    bool isWatching = false;
 };
 
 } // namespace Q7
