@@ -1,5 +1,7 @@
 #include "hardware_q7/protocol/ServiceFrames.h"
 
+#include "platform/Text.h"
+
 namespace Q7 {
 namespace {
 
@@ -77,7 +79,7 @@ OwnedBytes searchFrame() {
 
 OwnedBytes textCommandFrame(std::string_view text) {
     constexpr std::size_t maxTextSize = 500;
-    return sequencedFrame(ControllerCommand::text, textCommandBody(text.substr(0, maxTextSize)));
+    return sequencedFrame(ControllerCommand::text, textCommandBody(platform::cutAtCharacter(text, maxTextSize)));
 }
 
 } // namespace Q7

@@ -27,7 +27,7 @@ OwnedBytes modeSwitchFrame(std::uint8_t mode);
 OwnedBytes swipeAckFrame(std::uint32_t value);
 OwnedBytes searchFrame();
 
-// The text is cut after 500 bytes.
+// The text is cut to the whole characters of its first 500 bytes.
 OwnedBytes textCommandFrame(std::string_view text);
 
 } // namespace Q7

@@ -79,6 +79,11 @@ TEST_F(DeviceSender, ATextCommandIsCutAndGoesToTheFixedPort) {
     sendTextCommand(std::string(600, '\x01'), route(Channel::registered).peer);
     EXPECT_EQ(fixed.receive(),
               test::join({test::bytes(header + "01 00 94 00 02 08"), Frame(8), Frame(500, 1), Frame(12), {0x92}}));
+
+    // 东 would end at byte 501, so none of it goes.
+    sendTextCommand(std::string(499, 'a') + "东", route(Channel::registered).peer);
+    EXPECT_EQ(fixed.receive(),
+              test::join({test::bytes(header + "02 00 94 00 02 08"), Frame(8), Frame(499, 'a'), Frame(13), {0xB1}}));
 }
 
 // The pipe proxy's end, as far as channel 3 needs it: it keeps each request and answers with "xxx".
