@@ -4,9 +4,13 @@
 #include "platform/LoadedModules.h"
 #include "platform/Path.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <sys/socket.h>
 
 namespace test {
 
@@ -72,6 +76,29 @@ std::ptrdiff_t threadCount() {
 
 std::ptrdiff_t descriptorCount() {
     return std::distance(fs::directory_iterator{"/proc/self/fd"}, {});
+}
+
+namespace {
+
+bool isTcpSocket(const fs::path& entry) {
+    const std::string name = entry.filename().string();
+    int descriptor = -1;
+    std::from_chars(name.data(), name.data() + name.size(), descriptor);
+    int domain = 0;
+    int type = 0;
+    socklen_t size = sizeof domain;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_DOMAIN, &domain, &size) != 0)
+        return false;
+    size = sizeof type;
+    return ::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_STREAM &&
+           (domain == AF_INET || domain == AF_INET6);
+}
+
+} // namespace
+
+std::ptrdiff_t tcpSocketCount() {
+    return std::ranges::count_if(fs::directory_iterator{"/proc/self/fd"},
+                                 [](const fs::directory_entry& entry) { return isTcpSocket(entry.path()); });
 }
 
 int countOf(std::string_view part, std::string_view text) {

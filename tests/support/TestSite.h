@@ -49,6 +49,8 @@ void putFirstOnPath(const std::filesystem::path& folder);
 // Of this process.
 std::ptrdiff_t threadCount();
 std::ptrdiff_t descriptorCount();
+// Its TCP sockets alone.
+std::ptrdiff_t tcpSocketCount();
 
 int countOf(std::string_view part, std::string_view text);
 

@@ -83,7 +83,8 @@ TEST_F(Connections, AClosedConnectionIsGivenUpAtOnce) {
 
 TEST_F(Connections, ConnectionsMayEndFromBothSidesWhileWorkersAnswerThem) {
     start("thread-cnt=4");
-    const auto descriptors = test::descriptorCount();
+    // Other threads of the service may still be opening descriptors of their own, but none of them a TCP socket.
+    const auto sockets = test::tcpSocketCount();
     const Frame reports = test::join(std::vector(5, test::prefixed(test::report(4))));
     for (int round = 0; round < 50; ++round) {
         const Peer device = join(Peer::tcp);
@@ -92,10 +93,9 @@ TEST_F(Connections, ConnectionsMayEndFromBothSidesWhileWorkersAnswerThem) {
         if (round % 2 == 0)
             StreamManager::instance().remove(device.address());
     }
-    // The maintenance thread may have held a descriptor of its own when they were counted.
     EXPECT_TRUE(eventually([&] { return StreamManager::instance().listText().empty(); }))
         << StreamManager::instance().listText();
-    EXPECT_TRUE(eventually([&] { return test::descriptorCount() <= descriptors; }));
+    EXPECT_TRUE(eventually([&] { return test::tcpSocketCount() <= sockets; }));
 }
 
 std::string reactorType(const char* type) {
