@@ -72,6 +72,7 @@ void Msg_Thread_Pool::stop(int number) {
         wait();
     }
     msg_queue()->flush();
+    takeable = 0;
 }
 
 void Msg_Thread_Pool::runHere(const Job& job) {
@@ -100,13 +101,20 @@ int Msg_Thread_Pool::svc() {
 bool Msg_Thread_Pool::takeJob(Job& job) {
     // A worker that looks at the queue for a moment before it sleeps takes a job that comes meanwhile without being
     // woken, which would cost the producer, the event loop, a call to the system each time.
+    // It looks at a count of its own, as the queue's would take the lock that the producer needs, and at the clock
+    // only now and then.
     constexpr auto lookingTime = std::chrono::microseconds{50};
+    constexpr int looksBetweenClocks = 16;
     const auto until = std::chrono::steady_clock::now() + lookingTime;
-    while (msg_queue()->is_empty() && std::chrono::steady_clock::now() < until)
+    for (int look = 1; takeable.load(std::memory_order_acquire) <= 0; ++look) {
+        if (look % looksBetweenClocks == 0 && std::chrono::steady_clock::now() >= until)
+            break;
         SpinLock::pause();
+    }
     ACE_Message_Block* block = nullptr;
     if (getq(block) < 0)
         return false;
+    takeable.fetch_sub(1, std::memory_order_relaxed);
     job = std::move(static_cast<JobBlock*>(block)->job);
     block->release();
     return true;
@@ -139,8 +147,10 @@ bool Msg_Thread_Pool::startWorker() {
 
 bool Msg_Thread_Pool::append(Job job) {
     auto* const block = new JobBlock{std::move(job)};
-    if (putq(block) >= 0)
+    if (putq(block) >= 0) {
+        takeable.fetch_add(1, std::memory_order_release);
         return true;
+    }
     block->release();
     return false;
 }

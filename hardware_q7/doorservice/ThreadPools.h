@@ -56,6 +56,9 @@ private:
 
     const std::size_t maxWaiting;
     std::atomic<std::int64_t> busySince = 0; // seconds since 1970; 0 between messages
+    // Jobs put on the queue and not yet taken, for a glance without the queue's lock. A worker may take a job
+    // before its producer has counted it, so it can be below zero for a moment.
+    std::atomic<std::int64_t> takeable = 0;
 
     std::mutex lock; // guards what follows, and that no job gets behind the quit markers of a stop
     int runningThreads = 0;

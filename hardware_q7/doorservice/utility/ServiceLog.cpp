@@ -222,19 +222,25 @@ public:
             guard.lock();
         }
         isWriting = true;
-        // Writes on while the next line's thread sleeps, which would take long to wake and lead.
-        do {
+        // Writes on while the next line's thread sleeps, which would take long to wake and lead. The turn passes
+        // before the threads of the lines written are woken, so that the next write need not wait for those calls.
+        std::vector<Line*> batch;
+        for (bool leads = true; leads;) {
             batch.swap(queued);
             guard.unlock();
             writeOut(batch);
+            guard.lock();
+            leads = !queued.empty() && !handsOver(*queued.front());
+            if (queued.empty()) {
+                isWriting = false;
+                turnIsFree.notify_all();
+            }
+            guard.unlock();
             for (Line* const written : batch)
                 decide(*written, LineState::written);
             batch.clear();
-            guard.lock();
-        } while (!queued.empty() && !handsOver(*queued.front()));
-        if (queued.empty()) {
-            isWriting = false;
-            turnIsFree.notify_all();
+            if (leads)
+                guard.lock();
         }
     }
 
@@ -312,7 +318,6 @@ private:
     SpinLock logLock; // guards the queue, the turn and the time text, and the file while no turn is taken
     std::condition_variable_any turnIsFree;
     std::vector<Line*> queued;
-    std::vector<Line*> batch; // being written, by the thread whose turn it is
     bool isWriting = false;
     TimeText timeText;
     std::unique_ptr<ConsoleBlocks> consoleBlocks; // while the console is written in blocks
