@@ -29,6 +29,35 @@ bool isSqliteDriver(SQLHDBC connection) {
     return toLowerAscii(reinterpret_cast<const char*>(name.data())).find("sqlite") != std::string::npos;
 }
 
+bool isPostgresServer(SQLHDBC connection) {
+    std::array<SQLCHAR, 256> name{};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(
+            SQLGetInfo(connection, SQL_DBMS_NAME, name.data(), static_cast<SQLSMALLINT>(name.size()), &length)))
+        return false;
+    return toLowerAscii(reinterpret_cast<const char*>(name.data())) == "postgresql";
+}
+
+// PostgreSQL's driver carries a statement's time-out as the session's statement_timeout, which it sets only when it
+// believes the value changed. It may send that after the statement has already begun to wait on a lock, and inside a
+// transaction, whose rollback undoes it while the driver still counts it as set: from then on nothing ends a statement
+// that waits. Set here, with auto-commit still on, the value is the session's own and no later rollback takes it.
+void holdServerStatementTimeout(SQLHDBC connection, std::chrono::seconds timeout) {
+    SQLHSTMT made = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &made))) {
+        const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_DBC, connection);
+        throw DatabaseError{Failure::connection, diagnostics.sqlState, diagnostics.message};
+    }
+    const OwnedHandle<SQL_HANDLE_STMT> statement{made};
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeout);
+    std::string set = "SET statement_timeout = " + std::to_string(milliseconds.count());
+    if (!SQL_SUCCEEDED(
+            SQLExecDirect(made, reinterpret_cast<SQLCHAR*>(set.data()), static_cast<SQLINTEGER>(set.size())))) {
+        const Diagnostics diagnostics = diagnosticsOf(SQL_HANDLE_STMT, made, connection);
+        throw DatabaseError{Failure::connection, diagnostics.sqlState, diagnostics.message, set};
+    }
+}
+
 bool hasKey(std::string_view connectString, std::string_view key) {
     return std::ranges::any_of(connectPairs(connectString), [&](const auto& pair) { return pair.first == key; });
 }
@@ -79,6 +108,8 @@ Connection::Connection(std::string_view connectString, const Options& options) :
         throw DatabaseError{Failure::connection, diagnostics.sqlState,
                             withoutSecrets(diagnostics.message, connectString)};
     }
+    if (options.statementTimeout.count() > 0 && !sqlite && isPostgresServer(made))
+        holdServerStatementTimeout(made, options.statementTimeout);
     if (!options.autoCommit) {
         const SQLRETURN set = SQLSetConnectAttr(made, SQL_ATTR_AUTOCOMMIT, integerAttribute(SQL_AUTOCOMMIT_OFF), 0);
         if (!SQL_SUCCEEDED(set)) {

@@ -299,5 +299,55 @@ TEST_F(Postgres, LoggingOnAndStatementsHaveTimeOuts) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{5});
 }
 
+// What a connection has run before an insert into a table that another connection holds locked.
+struct LockedTableCase {
+    const char* name;
+    bool insertsFirst; // an insert that goes in before the lock
+    bool commits;      // and its transaction is committed, else rolled back
+};
+
+void PrintTo(const LockedTableCase& lockedCase, std::ostream* out) {
+    *out << lockedCase.name;
+}
+
+class PostgresLockedTable : public Postgres, public testing::WithParamInterface<LockedTableCase> {};
+
+// The insert binds text and bytes as the service does. However the connection's earlier transactions ended, the
+// insert that waits on the lock ends with the statement time-out.
+TEST_P(PostgresLockedTable, AnInsertThatWaitsOnTheLockEndsWithinTheStatementTimeOut) {
+    database->run("CREATE TABLE t (name varchar(20), photo bytea)");
+    Connection connection{database->connectString(), {std::chrono::seconds{5}, std::chrono::seconds{1}, false}};
+    const std::string insertText = "INSERT INTO t VALUES (:name<char[20]>, :photo<raw_long>)";
+    const std::vector<Value> row{std::string{"a"}, LongBinary{"\x01\x02"}};
+    if (GetParam().insertsFirst) {
+        Statement{connection, insertText}.execute(row);
+        if (GetParam().commits)
+            connection.commit();
+        else
+            connection.rollback();
+    }
+    Connection holder{database->connectString(), {std::chrono::seconds{5}, std::chrono::seconds{30}, false}};
+    holder.run("LOCK TABLE t IN ACCESS EXCLUSIVE MODE");
+
+    auto waiter = std::async(std::launch::async, [&]() -> std::optional<Failure> {
+        try {
+            Statement{connection, insertText}.execute(row);
+            return std::nullopt;
+        } catch (const DatabaseError& error) {
+            return error.failure();
+        }
+    });
+    const bool ended = waiter.wait_for(std::chrono::seconds{10}) == std::future_status::ready;
+    holder.rollback(); // lets an insert that outlived its time-out go on
+    EXPECT_TRUE(ended) << "the insert waited on the lock past its time-out";
+    EXPECT_EQ(waiter.get(), Failure::busy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, PostgresLockedTable,
+                         testing::Values(LockedTableCase{"OnAFreshConnection", false, false},
+                                         LockedTableCase{"AfterACommit", true, true},
+                                         LockedTableCase{"AfterARollback", true, false}),
+                         [](const auto& named) { return std::string{named.param.name}; });
+
 } // namespace
 } // namespace platform::odbc
