@@ -52,6 +52,14 @@ Peer Peer::connect(Protocol protocol, std::uint16_t servicePort, const std::stri
     return peer;
 }
 
+platform::FileDescriptor connectedSocket(Peer::Protocol protocol, const std::string& ownIp, std::uint16_t servicePort) {
+    platform::FileDescriptor socket{
+        ::socket(AF_INET, (protocol == Peer::tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0)};
+    require(succeeds(::bind, socket.get(), ownIp, 0), "bind");
+    require(succeeds(::connect, socket.get(), "127.0.0.1", servicePort), "connect");
+    return socket;
+}
+
 Peer Peer::listeningAt(const std::string& ip, std::uint16_t port, Protocol protocol) {
     Peer peer{protocol, ip, port};
     require(protocol == udp || ::listen(peer.socket.get(), 1) == 0, "listen");

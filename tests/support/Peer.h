@@ -45,4 +45,8 @@ private:
     platform::FileDescriptor socket;
 };
 
+// A bare socket from ownIp to the service on 127.0.0.1, for a test that handles the descriptor itself. Throws when it
+// cannot be bound or connected.
+platform::FileDescriptor connectedSocket(Peer::Protocol protocol, const std::string& ownIp, std::uint16_t servicePort);
+
 } // namespace test

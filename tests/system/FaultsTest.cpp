@@ -6,6 +6,7 @@
 #include "tests/support/Frames.h"
 #include "tests/support/HttpServer.h"
 #include "tests/support/LoopbackListener.h"
+#include "tests/support/Peer.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestSite.h"
@@ -43,18 +44,7 @@ using Clock = std::chrono::steady_clock;
 class Controller {
 public:
     explicit Controller(std::uint16_t servicePort, const std::string& ownIp = "127.0.0.1")
-        : socket{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)} {
-        sockaddr_in own{};
-        own.sin_family = AF_INET;
-        ::inet_pton(AF_INET, ownIp.c_str(), &own.sin_addr);
-        sockaddr_in service{};
-        service.sin_family = AF_INET;
-        service.sin_port = htons(servicePort);
-        ::inet_pton(AF_INET, "127.0.0.1", &service.sin_addr);
-        if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0 ||
-            ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&service), sizeof service) != 0)
-            throw std::system_error{errno, std::generic_category(), "controller socket"};
-    }
+        : socket{test::connectedSocket(test::Peer::udp, ownIp, servicePort)} {}
 
     void send(const Frame& frame) const { ::send(socket.get(), frame.data(), frame.size(), 0); }
 

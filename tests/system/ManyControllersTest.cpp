@@ -1,6 +1,7 @@
 #include "platform/FileDescriptor.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Frames.h"
+#include "tests/support/Peer.h"
 #include "tests/support/ReservedPort.h"
 #include "tests/support/TestSite.h"
 
@@ -8,8 +9,6 @@
 
 #include <csignal>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -49,21 +48,6 @@ public:
 private:
     rlimit kept;
 };
-
-FileDescriptor connectFrom(const std::string& ownIp, std::uint16_t servicePort) {
-    FileDescriptor socket{::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
-    sockaddr_in own{};
-    own.sin_family = AF_INET;
-    ::inet_pton(AF_INET, ownIp.c_str(), &own.sin_addr);
-    sockaddr_in service{};
-    service.sin_family = AF_INET;
-    service.sin_port = htons(servicePort);
-    ::inet_pton(AF_INET, "127.0.0.1", &service.sin_addr);
-    if (::bind(socket.get(), reinterpret_cast<const sockaddr*>(&own), sizeof own) != 0 ||
-        ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&service), sizeof service) != 0)
-        throw std::system_error{errno, std::generic_category(), "controller connection"};
-    return socket;
-}
 
 // Reads every connection until it has brought `expected` bytes, or ended, or `patience` is over; gives what each
 // brought.
@@ -136,7 +120,7 @@ TEST_F(ManyControllers, FiveThousandOnTcpAreGreetedAndAnsweredOnEpollFromASoftLi
 
     std::vector<FileDescriptor> controllers;
     for (int count = 0; count < controllerCount; ++count)
-        controllers.push_back(connectFrom(port.ownLoopbackIp(), port.number()));
+        controllers.push_back(test::connectedSocket(test::Peer::tcp, port.ownLoopbackIp(), port.number()));
     EXPECT_EQ(countOf(receiveFromAll(controllers, 1), Frame{0xCA}), controllers.size()) << "each is greeted";
 
     for (const FileDescriptor& controller : controllers) {
