@@ -20,22 +20,21 @@ SQLPOINTER integerAttribute(std::int64_t value) {
     return reinterpret_cast<SQLPOINTER>(static_cast<std::intptr_t>(value)); // NOLINT(performance-no-int-to-ptr)
 }
 
-bool isSqliteDriver(SQLHDBC connection) {
-    std::array<SQLCHAR, 256> name{};
+// A text that the driver gives about the connection, in lower case; empty when it gives none.
+std::string lowerInfoText(SQLHDBC connection, SQLUSMALLINT infoType) {
+    std::array<SQLCHAR, 256> text{};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(
-            SQLGetInfo(connection, SQL_DRIVER_NAME, name.data(), static_cast<SQLSMALLINT>(name.size()), &length)))
-        return false;
-    return toLowerAscii(reinterpret_cast<const char*>(name.data())).find("sqlite") != std::string::npos;
+    if (!SQL_SUCCEEDED(SQLGetInfo(connection, infoType, text.data(), static_cast<SQLSMALLINT>(text.size()), &length)))
+        return {};
+    return toLowerAscii(reinterpret_cast<const char*>(text.data()));
+}
+
+bool isSqliteDriver(SQLHDBC connection) {
+    return lowerInfoText(connection, SQL_DRIVER_NAME).find("sqlite") != std::string::npos;
 }
 
 bool isPostgresServer(SQLHDBC connection) {
-    std::array<SQLCHAR, 256> name{};
-    SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(
-            SQLGetInfo(connection, SQL_DBMS_NAME, name.data(), static_cast<SQLSMALLINT>(name.size()), &length)))
-        return false;
-    return toLowerAscii(reinterpret_cast<const char*>(name.data())) == "postgresql";
+    return lowerInfoText(connection, SQL_DBMS_NAME) == "postgresql";
 }
 
 // PostgreSQL's driver carries a statement's time-out as the session's statement_timeout, which it sets only when it
