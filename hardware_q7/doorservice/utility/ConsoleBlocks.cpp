@@ -18,12 +18,12 @@ ConsoleBlocks::~ConsoleBlocks() {
     writer.join();
 }
 
-void ConsoleBlocks::append(const std::vector<std::string_view>& lines) {
+void ConsoleBlocks::append(std::string_view lines, const std::vector<std::size_t>& ends) {
     const std::lock_guard guard{lock};
-    for (const std::string_view line : lines) {
-        waiting.append(line);
-        lineEnds.push_back(waiting.size());
-    }
+    const std::size_t begin = waiting.size();
+    waiting.append(lines);
+    for (const std::size_t end : ends)
+        lineEnds.push_back(begin + end);
     if (waiting.size() >= fullBlock)
         isFull.notify_one();
 }

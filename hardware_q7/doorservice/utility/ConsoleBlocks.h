@@ -23,8 +23,9 @@ public:
     ConsoleBlocks(const ConsoleBlocks&) = delete;
     ConsoleBlocks& operator=(const ConsoleBlocks&) = delete;
 
-    // GBK lines, as the console would get them. Never waits for a write.
-    void append(const std::vector<std::string_view>& lines);
+    // GBK lines, as the console would get them, one after another; `ends` gives where each of them ends in `lines`.
+    // Never waits for a write.
+    void append(std::string_view lines, const std::vector<std::size_t>& ends);
 
 private:
     void run(const std::stop_token& stop);

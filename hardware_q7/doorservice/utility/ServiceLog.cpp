@@ -44,19 +44,19 @@ std::string banner(const std::string& fileName) {
 
 // The time part of a line's prefix, formatted once a second.
 constexpr std::size_t timeTextSize = std::size("03-09 07:05:30 ") - 1;
+using Second = std::chrono::time_point<platform::Time::clock, std::chrono::seconds>;
 class TimeText {
 public:
-    const std::string& at(platform::Time time) {
-        const auto second = std::chrono::floor<std::chrono::seconds>(time);
+    const std::string& at(Second second) {
         if (second != shownSecond) {
-            text = GetTimeString(time, "%m-%d %H:%M:%S ");
+            text = GetTimeString(second, "%m-%d %H:%M:%S ");
             shownSecond = second;
         }
         return text;
     }
 
 private:
-    std::chrono::time_point<platform::Time::clock, std::chrono::seconds> shownSecond{};
+    Second shownSecond{};
     std::string text;
 };
 
@@ -68,10 +68,17 @@ constexpr int leads = 2;  // its thread writes the next batch
 constexpr int written = 3;
 } // namespace LineState
 
-// One line in the forms that the file and the console take, made by its own thread before it waits in the queue.
+// One line in the forms that the file and the console take, made by its own thread before it is queued.
 struct Line {
-    std::string fileText;    // cut, with CR LF
-    std::string consoleText; // UTF-8, or GBK while the console's own thread converts
+    Second second;            // when it was logged
+    std::string fileText;     // cut, with CR LF
+    std::string consoleText;  // GBK
+    std::string consoleUtf8;  // the same in UTF-8, made by its thread when the console was written at once
+    bool hasUtf8 = false;
+    TimeText timeText;        // its thread's own
+    int threadId = 0;         // of the thread that logged it last, and its text
+    std::string threadText;
+    Line* next = nullptr;     // the line queued before it, while it is queued
     std::atomic<int> state = LineState::written;
 };
 
@@ -159,14 +166,28 @@ std::string withCrLf(std::string_view text) {
     return platform::replaceAll(text, "\n", "\r\n");
 }
 
+void appendWithCrLf(std::string& to, std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        to.append(text.substr(at, end - at));
+        if (end < text.size())
+            to.append("\r\n");
+        at = end + 1;
+    }
+}
+
 // Lines of threads that log at the same moment go out in one write to each destination: the first of them writes
 // its own and those that queued meanwhile, then hands the turn to the next line queued. Every caller returns once
 // its own line has been written.
+//
+// The queue is a list that each line joins with one atomic exchange, newest first; its order is the order of the
+// file. A line that joins an empty queue while nobody writes takes the turn. A thread whose turn it is takes the
+// whole list at once and leaves `turnMark` in its place, which tells those who join meanwhile that the turn is
+// taken.
 class ServiceLog {
 public:
     int open(const std::string& name) {
-        std::unique_lock guard{logLock};
-        turnIsFree.wait(guard, [this] { return !isWriting; });
+        const Turn turn{*this};
         closeFile();
         logFileName = name;
         isWanted = true;
@@ -175,16 +196,14 @@ public:
     }
 
     void close() {
-        std::unique_lock guard{logLock};
-        turnIsFree.wait(guard, [this] { return !isWriting; });
+        const Turn turn{*this};
         closeFile();
         isWanted = false;
     }
 
     // While set, a thread of its own writes the console; clearing it writes all that waits.
     void writeConsoleInBlocks(bool inBlocks) {
-        std::unique_lock guard{logLock};
-        turnIsFree.wait(guard, [this] { return !isWriting; });
+        const Turn turn{*this};
         if (inBlocks && !consoleBlocks)
             consoleBlocks = std::make_unique<ConsoleBlocks>();
         else if (!inBlocks)
@@ -193,91 +212,198 @@ public:
     }
 
     void write(const std::string& message) {
-        // All but the time, which is set in the queue's order.
         Line& line = ownLine();
-        const std::string thread = formatText("%5d ", platform::currentThreadId());
-        line.fileText.assign(timeTextSize, ' ').append(thread);
-        line.fileText += withCrLf(std::string_view{message}.substr(0, maxMessageSize));
-        bool isUtf8 = !isConsoleInBlocks;
-        const auto setConsoleText = [&] {
-            line.consoleText.assign(timeTextSize, ' ').append(thread);
-            line.consoleText += isUtf8 ? platform::gbkToUtf8(message) : message;
-        };
-        setConsoleText();
-
-        std::unique_lock guard{logLock};
-        if (isUtf8 != !consoleBlocks) { // the console changed its way meanwhile
-            isUtf8 = !consoleBlocks;
-            setConsoleText();
+        line.second = std::chrono::floor<std::chrono::seconds>(platform::now());
+        const std::string& time = line.timeText.at(line.second);
+        if (const int thread = platform::currentThreadId(); thread != line.threadId) {
+            line.threadId = thread;
+            line.threadText = formatText("%5d ", thread);
         }
-        const std::string& time = timeText.at(platform::now());
-        line.fileText.replace(0, timeTextSize, time);
-        line.consoleText.replace(0, timeTextSize, time);
+        line.fileText.assign(time).append(line.threadText);
+        appendWithCrLf(line.fileText, std::string_view{message}.substr(0, maxMessageSize));
+        line.consoleText.assign(time).append(line.threadText).append(message);
+        line.hasUtf8 = !isConsoleInBlocks;
+        if (line.hasUtf8)
+            line.consoleUtf8.assign(time).append(line.threadText).append(platform::gbkToUtf8(message));
+
         line.state.store(LineState::queued, std::memory_order_relaxed);
-        queued.push_back(&line);
-        if (isWriting) {
-            guard.unlock();
+        Line* before = queue.load(std::memory_order_relaxed);
+        do {
+            line.next = before;
+        } while (!queue.compare_exchange_weak(before, &line, std::memory_order_release, std::memory_order_relaxed));
+        if (before != nullptr) {
             if (awaitTurn(line.state) == LineState::written)
                 return;
-            guard.lock();
+            lead(handedBatch);
+            return;
         }
-        isWriting = true;
-        // Writes on while the next line's thread sleeps, which would take long to wake and lead. The turn passes
-        // before the threads of the lines written are woken, so that the next write need not wait for those calls.
-        std::vector<Line*> batch;
-        for (bool leads = true; leads;) {
-            batch.swap(queued);
-            guard.unlock();
-            writeOut(batch);
-            guard.lock();
-            leads = !queued.empty() && !handsOver(*queued.front());
-            if (queued.empty()) {
-                isWriting = false;
-                turnIsFree.notify_all();
-            }
-            guard.unlock();
-            for (Line* const written : batch)
-                decide(*written, LineState::written);
-            batch.clear();
-            if (leads)
-                guard.lock();
-        }
+        lead(takeQueued());
     }
 
 private:
-    // Runs only on the thread whose turn it is, which alone touches the file meanwhile.
-    void writeOut(const std::vector<Line*>& batch) {
-        const std::uint64_t sizeLimit = logSizeLimit();
+    // Held by a thread that changes the file or the console while no line is being written, as a line's thread
+    // holds it while it writes. It waits for a moment when nobody writes, which comes between batches.
+    class Turn {
+    public:
+        explicit Turn(ServiceLog& log) : log{log} {
+            for (int tries = 1;; ++tries) {
+                Line* expected = nullptr;
+                if (log.queue.compare_exchange_weak(expected, &log.turnMark, std::memory_order_acquire,
+                                                    std::memory_order_relaxed))
+                    return;
+                if (tries % 64 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds{50});
+                else
+                    std::this_thread::yield();
+            }
+        }
+        ~Turn() {
+            Line* expected = &log.turnMark;
+            if (!log.queue.compare_exchange_strong(expected, nullptr, std::memory_order_release,
+                                                   std::memory_order_relaxed))
+                log.lead(log.takeQueued()); // lines came meanwhile
+        }
+        Turn(const Turn&) = delete;
+        Turn& operator=(const Turn&) = delete;
+
+    private:
+        ServiceLog& log;
+    };
+
+    // For the thread whose turn it is: the lines queued, oldest first, leaving the turn taken.
+    Line* takeQueued() {
+        Line* newest = queue.exchange(&turnMark, std::memory_order_acq_rel);
+        Line* oldest = nullptr;
+        while (newest != nullptr && newest != &turnMark) {
+            Line* const before = newest->next;
+            newest->next = oldest;
+            oldest = newest;
+            newest = before;
+        }
+        return oldest;
+    }
+
+    // Writes the batch, oldest line first, and those that queue meanwhile: for some batches, while the file, the
+    // buffers and the lines' places in the queue are at hand in this processor's cache, and then while the thread
+    // of the next batch's first line sleeps, which would take long to wake and lead. The turn passes before the
+    // threads of the lines written are woken, so that the next write need not wait for those calls.
+    void lead(Line* batch) {
+        constexpr int roundsBeforeHandOver = 4;
+        for (int round = 1; batch != nullptr; ++round) {
+            writeOut(batch);
+            Line* nextBatch = nullptr;
+            bool isHandedOver = false;
+            Line* expected = &turnMark;
+            if (!queue.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel,
+                                               std::memory_order_relaxed)) {
+                nextBatch = takeQueued();
+                handedBatch = nextBatch;
+                isHandedOver = round >= roundsBeforeHandOver && handsOver(*nextBatch);
+            }
+            for (Line* line = batch; line != nullptr;) {
+                Line* const next = line->next; // the line is its thread's again once decided
+                decide(*line, LineState::written);
+                line = next;
+            }
+            batch = isHandedOver ? nullptr : nextBatch;
+        }
+    }
+
+    // Runs only on the thread whose turn it is, which alone touches the file meanwhile. A batch that the file takes
+    // whole, which is all but the rare one that meets the file's size limit or its want of a reopening, goes out in
+    // one write; the rest line by line. A line whose time is behind that of a line queued before it (its thread
+    // was held up between the clock and the queue) shows the later time.
+    void writeOut(Line* batch) {
+        const bool isUtf8 = !consoleBlocks;
+        for (Line* line = batch; line != nullptr; line = line->next) {
+            if (line->second < shownSecond) {
+                const std::string& time = timeText.at(shownSecond);
+                line->fileText.replace(0, timeTextSize, time);
+                line->consoleText.replace(0, timeTextSize, time);
+                if (line->hasUtf8)
+                    line->consoleUtf8.replace(0, timeTextSize, time);
+            } else {
+                shownSecond = line->second;
+            }
+            writing.fileEnds.push_back(writing.fileBytes.append(line->fileText).size());
+            if (!isUtf8)
+                writing.consoleBytes.append(line->consoleText);
+            else if (line->hasUtf8)
+                writing.consoleBytes.append(line->consoleUtf8);
+            else
+                writing.consoleBytes.append(platform::gbkToUtf8(line->consoleText));
+            writing.consoleEnds.push_back(writing.consoleBytes.size());
+        }
+        writeOut(writing);
+        writing.clear();
+    }
+
+    // The bytes of the lines of one write, line after line, to the file and to the console.
+    struct Batch {
         std::string fileBytes;
+        std::vector<std::size_t> fileEnds; // of each line in `fileBytes`
         std::string consoleBytes;
-        std::vector<std::string_view> consoleLines;
+        std::vector<std::size_t> consoleEnds;
+
+        void clear() {
+            fileBytes.clear();
+            fileEnds.clear();
+            consoleBytes.clear();
+            consoleEnds.clear();
+        }
+    };
+
+    void writeOut(const Batch& batch) {
+        const std::uint64_t sizeLimit = logSizeLimit();
+        if (logFile && fileSize + batch.fileBytes.size() <= sizeLimit) {
+            if (logFile->write(batch.fileBytes))
+                fileSize += batch.fileBytes.size();
+            toConsole(batch.consoleBytes, batch.consoleEnds);
+            return;
+        }
+
+        std::size_t fileBegin = 0;
+        std::size_t fileEnd = 0;
+        std::size_t consoleBegin = 0;
+        std::size_t consoleEnd = 0;
+        std::vector<std::size_t> consoleEnds;
         const auto flush = [&] {
+            const std::string_view fileBytes = std::string_view{batch.fileBytes}.substr(fileBegin, fileEnd - fileBegin);
             if (logFile && !fileBytes.empty() && logFile->write(fileBytes))
                 fileSize += fileBytes.size();
-            fileBytes.clear();
-            platform::writeConsoleText(consoleBytes);
-            consoleBytes.clear();
-            if (consoleBlocks)
-                consoleBlocks->append(consoleLines);
-            consoleLines.clear();
+            fileBegin = fileEnd;
+            const std::string_view consoleBytes =
+                std::string_view{batch.consoleBytes}.substr(consoleBegin, consoleEnd - consoleBegin);
+            for (std::size_t& end : consoleEnds)
+                end -= consoleBegin;
+            toConsole(consoleBytes, consoleEnds);
+            consoleEnds.clear();
+            consoleBegin = consoleEnd;
         };
 
-        for (const Line* const line : batch) {
-            if (logFile && fileSize + fileBytes.size() > sizeLimit) {
+        for (std::size_t at = 0; at < batch.fileEnds.size(); ++at) {
+            if (logFile && fileSize + (fileEnd - fileBegin) > sizeLimit) {
                 flush();
                 restartFile();
             } else if (!logFile && isWanted && std::chrono::steady_clock::now() >= nextAttempt) {
                 flush();
                 openFile();
             }
-            if (logFile)
-                fileBytes += line->fileText;
-            if (consoleBlocks)
-                consoleLines.emplace_back(line->consoleText);
-            else
-                consoleBytes += line->consoleText;
+            if (!logFile)
+                fileBegin = batch.fileEnds[at]; // the line goes to the console only
+            fileEnd = batch.fileEnds[at];
+            consoleEnd = batch.consoleEnds[at];
+            consoleEnds.push_back(consoleEnd);
         }
         flush();
+    }
+
+    // GBK lines while the console is written in blocks, UTF-8 otherwise; `ends` gives where each line ends.
+    void toConsole(std::string_view lines, const std::vector<std::size_t>& ends) {
+        if (consoleBlocks)
+            consoleBlocks->append(lines, ends);
+        else
+            platform::writeConsoleText(lines);
     }
 
     // A file that cannot be opened, say in a folder that cannot be written, is said so once on the console and
@@ -298,7 +424,7 @@ private:
 
     void toConsole(const std::string& text) {
         if (consoleBlocks)
-            consoleBlocks->append(std::vector<std::string_view>{text});
+            consoleBlocks->append(text, {text.size()});
         else
             platform::writeOutput(text);
     }
@@ -315,13 +441,17 @@ private:
         openFile();
     }
 
-    SpinLock logLock; // guards the queue, the turn and the time text, and the file while no turn is taken
-    std::condition_variable_any turnIsFree;
-    std::vector<Line*> queued;
-    bool isWriting = false;
+    // The newest line queued; nullptr while nobody writes, `turnMark` while somebody does and nothing is queued.
+    std::atomic<Line*> queue = nullptr;
+    Line turnMark; // stands for no line
+
+    // What follows is touched only by the thread whose turn it is.
+    Line* handedBatch = nullptr; // by the thread that handed the turn on, for the one that took it
+    Batch writing;
     TimeText timeText;
+    Second shownSecond{}; // of the line written last
     std::unique_ptr<ConsoleBlocks> consoleBlocks; // while the console is written in blocks
-    std::atomic<bool> isConsoleInBlocks = false;  // the same, for a glance without the lock
+    std::atomic<bool> isConsoleInBlocks = false;  // the same, for a glance while no turn is taken
 
     std::optional<platform::OutputFile> logFile;
     std::string logFileName;
@@ -363,6 +493,8 @@ void serviceDebugLog(const char* format, ...) {
 void writeConsoleInBlocks(bool inBlocks) {
     runLog().writeConsoleInBlocks(inBlocks);
 }
+
+
 
 int openLogFile(const std::string& name) {
     return runLog().open(name);

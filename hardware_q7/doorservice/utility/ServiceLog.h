@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// The door service's run log. One lock serialises opening, writing and closing, so any thread may do each at any
-// time and lines never mix. No other lock of the module is taken while it is held.
+// The door service's run log. Opening, writing and closing take turns, so any thread may do each at any time and
+// lines never mix. No lock of the module but the console's is taken during a turn.
 namespace Q7 {
 
 // Writes the time, the thread id and the message to the console and, while one is open, to the file, where the
