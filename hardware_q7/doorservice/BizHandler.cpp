@@ -8,6 +8,7 @@
 #include "hardware_q7/doorservice/services/records/RecordOutput.h"
 #include "hardware_q7/doorservice/services/rights/App2WhiteList.h"
 #include "hardware_q7/doorservice/utility/ConnectionPool.h"
+#include "hardware_q7/doorservice/utility/PackageCounter.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/StreamManager.h"
@@ -94,6 +95,7 @@ int BizHandler::runService(int reactorType) {
 
 bool BizHandler::serve(EventLoop& loop) {
     const InjectionWatch injectionWatch;
+    const PackageSequenceWriter sequenceWriter;
     if (!openServicePort(loop))
         return false;
     ClientAcceptor acceptor{*this, loop};

@@ -5,7 +5,13 @@
 #include "platform/File.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace Q7 {
 namespace {
@@ -16,14 +22,96 @@ constinit std::atomic<int> packageCounter = 0; // 0 until it is loaded; written 
 
 } // namespace
 
+// Waking a sleeping thread costs the event loop more than the write would, so a thread that has written stays up
+// for a while and takes what comes meanwhile without being woken.
+class PackageSequenceWriter::Thread {
+public:
+    static constexpr std::chrono::milliseconds stayUp{1};
+
+    Thread() : thread{&Thread::run, this} {}
+
+    ~Thread() {
+        {
+            const std::lock_guard guard{lock};
+            isEnding = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    void post(int number) {
+        bool isAsleep = false;
+        {
+            const std::lock_guard guard{lock};
+            pending = number;
+            isAsleep = !isUp;
+        }
+        if (isAsleep)
+            wake.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock guard{lock};
+        for (;;) {
+            if (!pending) {
+                isUp = false;
+                wake.wait(guard, [this] { return pending || isEnding; });
+                isUp = true;
+            }
+            if (!pending)
+                return;
+            const int number = *std::exchange(pending, std::nullopt);
+            guard.unlock();
+            packageSequence.set(number);
+            guard.lock();
+            wake.wait_for(guard, stayUp, [this] { return isEnding; });
+        }
+    }
+
+    std::mutex lock; // guards what follows
+    std::condition_variable wake;
+    std::optional<int> pending;
+    bool isUp = true; // while it does not wait to be woken
+    bool isEnding = false;
+    std::thread thread; // last, started once the rest is
+};
+
+namespace {
+
+std::atomic<PackageSequenceWriter::Thread*> sequenceWriter = nullptr;
+
+} // namespace
+
+PackageSequenceWriter::PackageSequenceWriter() {
+    try {
+        thread = std::make_unique<Thread>();
+    } catch (const std::system_error& error) {
+        serviceLog("failed to start the thread that writes [net] package-sequence: %s\n", error.what());
+        return;
+    }
+    sequenceWriter = thread.get();
+}
+
+PackageSequenceWriter::~PackageSequenceWriter() {
+    sequenceWriter = nullptr;
+}
+
 int countPackage(std::size_t length) {
     int number = packageCounter;
     if (number == 0)
         number = packageSequence.get();
     number = number == INT_MAX ? 1 : number + 1;
     packageCounter = number;
-    if (number % 10 == 0)
-        packageSequence.set(number);
+    if (number % 10 == 0) {
+        if (PackageSequenceWriter::Thread* const writer = sequenceWriter)
+            writer->post(number);
+        else
+            packageSequence.set(number);
+    }
     serviceLog("网络通信：第%d个网络消息包：(len=%zu)\n", number, length);
     return number;
 }

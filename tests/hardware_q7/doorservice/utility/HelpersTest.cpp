@@ -3,6 +3,7 @@
 #include "hardware_q7/doorservice/utility/FileData.h"
 #include "hardware_q7/doorservice/utility/ModulePath.h"
 #include "hardware_q7/doorservice/utility/NumberText.h"
+#include "hardware_q7/doorservice/utility/PackageCounter.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
 #include "hardware_q7/doorservice/utility/SiteKeys.h"
 #include "hardware_q7/doorservice/utility/TextCursor.h"
@@ -10,6 +11,7 @@
 #include "host/SiteFolder.h"
 #include "tests/support/Frames.h"
 #include "tests/support/TestSite.h"
+#include "tests/support/Wait.h"
 
 #include <gmock/gmock.h>
 
@@ -34,6 +36,27 @@ TEST(Setting, ReadOnceKeepsItsFirstValueWhileASettingFollowsTheFile) {
     site.write("config.ini", "[s]\nk=2");
     EXPECT_EQ(once.get(), "1");
     EXPECT_EQ(always.get(), 2);
+}
+
+// Whether the count's thread runs or not, the file ends with the last multiple of ten; only the thread's end waits
+// for it.
+TEST(PackageCounter, TheCountIsWrittenBackByItsThreadWhileOneRunsAndAtOnceOtherwise) {
+    const test::TestSite site;
+    site.write("config.ini", "[net]\npackage-sequence=40\n");
+    const auto written = [&] { return site.read("config.ini"); };
+    {
+        const PackageSequenceWriter writer;
+        for (int package = 0; package < 25; ++package)
+            countPackage(1);
+        EXPECT_TRUE(test::eventually([&] { return written() == "[net]\npackage-sequence=60\n"; })) << written();
+        for (int package = 0; package < 5; ++package)
+            countPackage(1);
+    }
+    EXPECT_EQ(written(), "[net]\npackage-sequence=70\n");
+    for (int package = 0; package < 10; ++package)
+        countPackage(1);
+    EXPECT_EQ(currentPackageNumber(), 80);
+    EXPECT_EQ(written(), "[net]\npackage-sequence=80\n");
 }
 
 TEST(SiteKeys, AMalformedKeyIsReportedWithoutItsValue) {
