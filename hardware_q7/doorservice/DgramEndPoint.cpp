@@ -19,10 +19,16 @@ void dropStaleBytes(Inbox& inbox) {
 
 } // namespace
 
+// While datagrams come, the next is taken at once, without the loop first asking the system which handles are
+// ready, for some datagrams in a row; then the loop serves its other handles.
 int Dgram_Endpoint::handle_input(ACE_HANDLE /*handle*/) {
-    const auto sender = hasBacklog ? std::nullopt : receiveDatagram();
-    if (!sender)
+    constexpr int mostInARow = 8;
+    const bool isAgain = takenInARow > 0;
+    const auto sender = hasBacklog ? std::nullopt : receiveDatagram(isAgain);
+    if (!sender) {
+        takenInARow = 0;
         return 0;
+    }
 
     Inbox& inbox = inboxes.try_emplace(addressText(*sender), *sender).first->second;
     if (!hasRemote(inbox.remote)) {
@@ -31,7 +37,11 @@ int Dgram_Endpoint::handle_input(ACE_HANDLE /*handle*/) {
     }
     dropStaleBytes(inbox);
     goOn(inbox, ReceivePath{owner, *this, inbox}.processReceived());
-    return 0;
+    if (hasBacklog || ++takenInARow >= mostInARow) {
+        takenInARow = 0;
+        return 0;
+    }
+    return 1;
 }
 
 void Dgram_Endpoint::goOn(Inbox& inbox, ReceivePath::Outcome outcome) {

@@ -25,6 +25,7 @@ private:
     std::unordered_map<std::string, Inbox> inboxes;
     bool isSweepDue = false;
     bool hasBacklog = false;
+    int takenInARow = 0; // datagrams taken since the loop last asked the system which handles are ready
 };
 
 } // namespace Q7

@@ -25,9 +25,11 @@ ssize_t DgramEndPointBase::recv(MutableBytes buffer) {
     return std::ssize(read);
 }
 
-std::optional<ACE_INET_Addr> DgramEndPointBase::receiveDatagram() {
+std::optional<ACE_INET_Addr> DgramEndPointBase::receiveDatagram(bool mayFindNone) {
     ACE_INET_Addr sender = anyLocalAddress();
     const ssize_t size = socket.recv(dgramData.data(), dgramData.size(), sender, MSG_DONTWAIT | MSG_TRUNC);
+    if (size < 0 && mayFindNone && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return std::nullopt;
     if (size < 0 || std::cmp_greater(size, dgramData.size())) {
         errno = size < 0 ? errno : EMSGSIZE;
         ACE_ERROR((LM_ERROR, "%p\n", "handle_input"));

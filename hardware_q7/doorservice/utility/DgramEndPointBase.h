@@ -22,8 +22,8 @@ public:
 
 protected:
     // Takes the next datagram off the socket and gives its sender. A failure is logged; a datagram of more than
-    // 2,048 bytes is one.
-    std::optional<ACE_INET_Addr> receiveDatagram();
+    // 2,048 bytes is one. With `mayFindNone`, an empty socket is no failure.
+    std::optional<ACE_INET_Addr> receiveDatagram(bool mayFindNone = false);
 
     bool sendAll(Bytes bytes, const ACE_INET_Addr& peer) override;
 

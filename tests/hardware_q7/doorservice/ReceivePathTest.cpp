@@ -11,6 +11,7 @@ using test::report;
 using test::text;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 class Receiving : public ServiceFixture {
 protected:
@@ -59,6 +60,26 @@ TEST_F(Receiving, ATruncatedDatagramHoldsUpNobody) {
     broken.send(text("bc"));
     EXPECT_TRUE(checksIn(other));
     EXPECT_THAT(savedPackages(), ElementsAre(probe, report(99, "abc"), probe));
+}
+
+// The loop takes waiting datagrams one after another without asking which handles are ready; a socket found empty
+// then is no failure.
+TEST_F(Receiving, ABurstOfDatagramsIsServedInOrderAndItsEndIsNoFailure) {
+    startSaving();
+    const Peer device = joinByUdp();
+    const Peer other = joinByUdp();
+    const std::size_t before = savedPackages().size();
+    testing::internal::CaptureStderr();
+    std::vector<Frame> sent;
+    for (int number = 0; number < 20; ++number)
+        device.send(sent.emplace_back(report(4, platform::formatText("9%02d|||||", number))));
+    other.send(probe);
+    EXPECT_TRUE(checksIn(device));
+    EXPECT_TRUE(test::eventually([&] { return savedPackages().size() == before + sent.size() + 2; }));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), Not(HasSubstr("handle_input")));
+    std::vector<Frame> ofDevice = savedPackages();
+    std::erase(ofDevice, probe);
+    EXPECT_EQ(ofDevice, sent);
 }
 
 TEST_F(Receiving, TheRestOfADatagramWaitsOneSecondHoweverOftenItsSenderSpeaks) {
