@@ -180,7 +180,7 @@ void appendWithCrLf(std::string& to, std::string_view text) {
 // its own and those that queued meanwhile, then hands the turn to the next line queued. Every caller returns once
 // its own line has been written.
 //
-// The queue is a list that each line joins with one atomic exchange, newest first; its order is the order of the
+// The queue is a list that each line joins with a compare-and-swap, newest first; its order is the order of the
 // file. A line that joins an empty queue while nobody writes takes the turn. A thread whose turn it is takes the
 // whole list at once and leaves `turnMark` in its place, which tells those who join meanwhile that the turn is
 // taken.
