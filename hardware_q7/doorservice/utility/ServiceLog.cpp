@@ -70,15 +70,15 @@ constexpr int written = 3;
 
 // One line in the forms that the file and the console take, made by its own thread before it is queued.
 struct Line {
-    Second second;            // when it was logged
-    std::string fileText;     // cut, with CR LF
-    std::string consoleText;  // GBK
-    std::string consoleUtf8;  // the same in UTF-8, made by its thread when the console was written at once
+    Second second;           // when it was logged
+    std::string fileText;    // cut, with CR LF
+    std::string consoleText; // GBK
+    std::string consoleUtf8; // the same in UTF-8, made by its thread when the console was written at once
     bool hasUtf8 = false;
-    TimeText timeText;        // its thread's own
-    int threadId = 0;         // of the thread that logged it last, and its text
+    TimeText timeText; // its thread's own
+    int threadId = 0;  // of the thread that logged it last, and its text
     std::string threadText;
-    Line* next = nullptr;     // the line queued before it, while it is queued
+    Line* next = nullptr; // the line queued before it, while it is queued
     std::atomic<int> state = LineState::written;
 };
 
@@ -449,7 +449,7 @@ private:
     Line* handedBatch = nullptr; // by the thread that handed the turn on, for the one that took it
     Batch writing;
     TimeText timeText;
-    Second shownSecond{}; // of the line written last
+    Second shownSecond{};                         // of the line written last
     std::unique_ptr<ConsoleBlocks> consoleBlocks; // while the console is written in blocks
     std::atomic<bool> isConsoleInBlocks = false;  // the same, for a glance while no turn is taken
 
@@ -493,8 +493,6 @@ void serviceDebugLog(const char* format, ...) {
 void writeConsoleInBlocks(bool inBlocks) {
     runLog().writeConsoleInBlocks(inBlocks);
 }
-
-
 
 int openLogFile(const std::string& name) {
     return runLog().open(name);

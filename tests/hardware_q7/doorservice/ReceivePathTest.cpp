@@ -165,7 +165,8 @@ TEST_F(Receiving, TheCountOfPackagesGoesOnFromTheLastRun) {
     const Peer device = join(Peer::udp);
     ASSERT_TRUE(checksIn(device) && checksIn(device) && checksIn(device));
     EXPECT_EQ(logCount("第101个网络消息包：(len=14)"), 1);
-    EXPECT_TRUE(test::eventually([&] { return site.read("config.ini").find("\npackage-sequence=100\n") != std::string::npos; }));
+    EXPECT_TRUE(test::eventually(
+        [&] { return site.read("config.ini").find("\npackage-sequence=100\n") != std::string::npos; }));
     EXPECT_TRUE(std::filesystem::is_empty("xml"));
 }
 
