@@ -316,7 +316,7 @@ private:
     void writeOut(Line* batch) {
         const bool isUtf8 = !consoleBlocks;
         for (Line* line = batch; line != nullptr; line = line->next) {
-            if (line->second < shownSecond) {
+            if (line->second < shownSecond && !isClockBehind()) {
                 const std::string& time = timeText.at(shownSecond);
                 line->fileText.replace(0, timeTextSize, time);
                 line->consoleText.replace(0, timeTextSize, time);
@@ -337,6 +337,10 @@ private:
         writeOut(writing);
         writing.clear();
     }
+
+    // A line behind the one before it was held up on its way, unless the clock itself has been set back since: then
+    // the lines show the clock's time again.
+    bool isClockBehind() const { return std::chrono::floor<std::chrono::seconds>(platform::now()) < shownSecond; }
 
     // The bytes of the lines of one write, line after line, to the file and to the console.
     struct Batch {

@@ -121,6 +121,19 @@ TEST_F(RunLog, LinesOfManyThreadsStayWholeWhileTheFileClosesAndOpens) {
     EXPECT_EQ(std::ranges::count_if(lines, [&](std::string_view line) { return isWhole(std::string{line}); }), 800);
 }
 
+// A line shows the clock's time when it was logged, also once the clock has been set back; lines that were held up
+// on their way to the queue alone show the time of the line before them.
+TEST_F(RunLog, ALineLoggedAfterTheClockWasSetBackShowsTheClocksTime) {
+    openLogFile("run.txt");
+    platform::setClock(test::saturdayMorning + std::chrono::hours{1});
+    serviceLog("ahead\n");
+    platform::setClock(test::saturdayMorning);
+    serviceLog("back\n");
+    EXPECT_THAT(site.read("run.txt"),
+                EndsWith(formatText("03-09 08:05:30 %5d ahead\r\n", thread) + prefix + "back\r\n"));
+    EXPECT_EQ(takeConsole(), formatText("03-09 08:05:30 %5d ahead\n", thread) + prefix + "back\n");
+}
+
 // What a worker logs for one swipe, in GBK, with the blank line at its end.
 const std::vector<std::string> swipeMessages{
     "处理线程：消息队列中等待处理的消息数量=0,线程数=4\n",
