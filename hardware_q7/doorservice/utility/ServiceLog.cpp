@@ -212,6 +212,9 @@ public:
     }
 
     void write(const std::string& message) {
+        // Lines that come without pause seldom leave the queue empty, so a turn that is wanted first lets it empty.
+        while (turnsWanted.load(std::memory_order_relaxed) != 0)
+            std::this_thread::yield();
         Line& line = ownLine();
         line.second = std::chrono::floor<std::chrono::seconds>(platform::now());
         const std::string& time = line.timeText.at(line.second);
@@ -246,11 +249,14 @@ private:
     class Turn {
     public:
         explicit Turn(ServiceLog& log) : log{log} {
+            log.turnsWanted.fetch_add(1, std::memory_order_relaxed);
             for (int tries = 1;; ++tries) {
                 Line* expected = nullptr;
                 if (log.queue.compare_exchange_weak(expected, &log.turnMark, std::memory_order_acquire,
-                                                    std::memory_order_relaxed))
+                                                    std::memory_order_relaxed)) {
+                    log.turnsWanted.fetch_sub(1, std::memory_order_relaxed);
                     return;
+                }
                 if (tries % 64 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds{50});
                 else
@@ -261,7 +267,7 @@ private:
             Line* expected = &log.turnMark;
             if (!log.queue.compare_exchange_strong(expected, nullptr, std::memory_order_release,
                                                    std::memory_order_relaxed))
-                log.lead(log.takeQueued()); // lines came meanwhile
+                log.handOver(log.takeQueued()); // lines came meanwhile
         }
         Turn(const Turn&) = delete;
         Turn& operator=(const Turn&) = delete;
@@ -281,6 +287,13 @@ private:
             newest = before;
         }
         return oldest;
+    }
+
+    // Gives the turn to the thread of the batch's first line, asleep or not, which writes the batch: a thread that has
+    // no line of its own would otherwise write on for as long as lines come while the next thread sleeps.
+    void handOver(Line* batch) {
+        handedBatch = batch;
+        decide(*batch, LineState::leads);
     }
 
     // Writes the batch, oldest line first, and those that queue meanwhile: for some batches, while the file, the
@@ -447,7 +460,8 @@ private:
 
     // The newest line queued; nullptr while nobody writes, `turnMark` while somebody does and nothing is queued.
     std::atomic<Line*> queue = nullptr;
-    Line turnMark; // stands for no line
+    Line turnMark;                    // stands for no line
+    std::atomic<int> turnsWanted = 0; // by threads that wait to open, close or switch the console
 
     // What follows is touched only by the thread whose turn it is.
     Line* handedBatch = nullptr; // by the thread that handed the turn on, for the one that took it

@@ -121,6 +121,40 @@ TEST_F(RunLog, LinesOfManyThreadsStayWholeWhileTheFileClosesAndOpens) {
     EXPECT_EQ(std::ranges::count_if(lines, [&](std::string_view line) { return isWhole(std::string{line}); }), 800);
 }
 
+// Opening, closing and switching the console wait for a moment when no line is queued, which a crowd of threads
+// that log without pause seldom leaves. Counted in lines: the writers give up after many, so that a turn that never
+// comes ends the test as a failure rather than hanging it.
+TEST_F(RunLog, ATurnComesSoonWhileManyThreadsLogWithoutPause) {
+    constexpr int giveUpAfter = 300'000;
+    openLogFile("run.txt");
+    std::atomic<int> written = 0;
+    std::atomic<bool> isDone = false;
+    int mostDuringATurn = 0;
+    {
+        std::vector<std::jthread> writers(std::max(8U, 2 * std::thread::hardware_concurrency()));
+        for (std::jthread& writer : writers) {
+            writer = std::jthread{[&] {
+                while (!isDone && written < giveUpAfter) {
+                    serviceLog("<门>\n");
+                    ++written;
+                }
+            }};
+        }
+        for (int turn = 0; turn < 20; ++turn) {
+            const int before = written;
+            if (turn % 2 == 0)
+                openLogFile("run.txt");
+            else
+                writeConsoleInBlocks(turn % 4 == 1);
+            mostDuringATurn = std::max(mostDuringATurn, written - before);
+        }
+        isDone = true;
+        writeConsoleInBlocks(false);
+    }
+    takeConsole();
+    EXPECT_LT(mostDuringATurn, 20'000);
+}
+
 // A line shows the clock's time when it was logged, also once the clock has been set back; lines that were held up
 // on their way to the queue alone show the time of the line before them.
 TEST_F(RunLog, ALineLoggedAfterTheClockWasSetBackShowsTheClocksTime) {
