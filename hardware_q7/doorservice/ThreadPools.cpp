@@ -2,7 +2,7 @@
 
 #include "hardware_q7/doorservice/utility/FunctionTrace.h"
 #include "hardware_q7/doorservice/utility/ServiceLog.h"
-#include "hardware_q7/doorservice/utility/SpinLock.h"
+#include "hardware_q7/doorservice/utility/SpinPause.h"
 #include "platform/Clock.h"
 
 namespace Q7 {
@@ -109,7 +109,7 @@ bool Msg_Thread_Pool::takeJob(Job& job) {
     for (int look = 1; takeable.load(std::memory_order_acquire) <= 0; ++look) {
         if (look % looksBetweenClocks == 0 && std::chrono::steady_clock::now() >= until)
             break;
-        SpinLock::pause();
+        spinPause();
     }
     ACE_Message_Block* block = nullptr;
     if (getq(block) < 0)

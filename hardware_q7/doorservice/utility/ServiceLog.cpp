@@ -3,7 +3,7 @@
 #include "hardware_q7/doorservice/utility/ConsoleBlocks.h"
 #include "hardware_q7/doorservice/utility/ServiceState.h"
 #include "hardware_q7/doorservice/utility/Setting.h"
-#include "hardware_q7/doorservice/utility/SpinLock.h"
+#include "hardware_q7/doorservice/utility/SpinPause.h"
 #include "host/TQString.h"
 #include "platform/CodePage.h"
 #include "platform/Console.h"
@@ -13,9 +13,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <span>
 #include <utility>
 
 #include <pthread.h>
@@ -140,7 +138,7 @@ int awaitTurn(std::atomic<int>& state) {
     for (int look = 0; look < looks; ++look) {
         if (const int now = state.load(std::memory_order_acquire); now != LineState::queued)
             return now;
-        SpinLock::pause();
+        spinPause();
     }
     int expected = LineState::queued;
     if (state.compare_exchange_strong(expected, LineState::asleep, std::memory_order_acq_rel))
@@ -162,10 +160,7 @@ void decide(Line& line, int state) {
         line.state.notify_one();
 }
 
-std::string withCrLf(std::string_view text) {
-    return platform::replaceAll(text, "\n", "\r\n");
-}
-
+// In place, as each line is made in its thread's own buffer.
 void appendWithCrLf(std::string& to, std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -174,6 +169,12 @@ void appendWithCrLf(std::string& to, std::string_view text) {
             to.append("\r\n");
         at = end + 1;
     }
+}
+
+std::string withCrLf(std::string_view text) {
+    std::string withIt;
+    appendWithCrLf(withIt, text);
+    return withIt;
 }
 
 // Lines of threads that log at the same moment go out in one write to each destination: the first of them writes
