@@ -30,9 +30,8 @@ Q7::CNamedPipe& server() {
 void connect(const char* remote, Q7::Transport transport, const std::string& globalId) {
     const auto endpoint = std::make_shared<fuzz::QuietEndpoint>(transport);
     endpoint->onSend = [self = endpoint.get(), remote](Q7::Bytes bytes, const ACE_INET_Addr& /*peer*/) {
-        const int copies = bytes.empty() ? 0 : 1 + (bytes.front() & 3);
-        for (int copy = 0; copy < copies; ++copy)
-            self->pushAnswer(bytes, remote);
+        const std::size_t copies = bytes.empty() ? 0 : 1 + (bytes.front() & 3);
+        self->pushAnswers(std::vector<Q7::OwnedBytes>(copies, Q7::copyOf(bytes)), remote);
     };
     const ACE_INET_Addr peer = host::parseAddress(remote).value();
     Q7::StreamManager::instance().add(peer, endpoint);

@@ -79,7 +79,7 @@ void ReceivePath::take(const Recognition& front) {
         break;
     case Kind::answerFrame:
         serviceDebugLog("网络通信：接收到的消息包大小=%zu\n", front.package.size());
-        endpoint.pushAnswer(front.package, inbox.remote);
+        answers.push_back(copyOf(front.package));
         break;
     case Kind::cutIdCardBlock:
         logCutExtension(front.package, front.claimed);

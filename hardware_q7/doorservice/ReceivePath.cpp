@@ -51,13 +51,15 @@ std::optional<OwnedBytes> takeInjectedBytes() {
 
 template <class Step>
 ReceivePath::Outcome ReceivePath::guarded(Step step) {
+    Outcome outcome = Outcome::done;
     try {
-        return step();
+        outcome = step();
     } catch (const std::exception& error) {
         serviceLog("网络通信：处理接收的数据失败(%s)\n", error.what());
         discardUnparsable(inbox);
-        return Outcome::done;
     }
+    endpoint.pushAnswers(answers, inbox.remote);
+    return outcome;
 }
 
 ReceivePath::Outcome ReceivePath::processReceived() {

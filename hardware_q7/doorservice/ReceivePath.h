@@ -3,6 +3,8 @@
 #include "hardware_q7/doorservice/Inbox.h"
 #include "hardware_q7/doorservice/utility/SocketBase.h"
 
+#include <vector>
+
 namespace Q7 {
 
 class BizHandler;
@@ -51,6 +53,7 @@ private:
     BizHandler& owner;
     SocketBase& endpoint;
     Inbox& inbox;
+    std::vector<OwnedBytes> answers; // the answer frames taken, handed to the proxy together at the end
 };
 
 } // namespace Q7

@@ -94,16 +94,20 @@ void SocketBase::setProxyState(const std::string& remote, ProxyState state) {
         entry->second.state = state;
 }
 
-void SocketBase::pushAnswer(Bytes frame, const std::string& source) {
-    if (AnswerRecord::headSize + frame.size() > AnswerRecord::capacity)
+void SocketBase::pushAnswers(std::span<const OwnedBytes> frames, const std::string& source) {
+    if (frames.empty())
         return;
     const std::lock_guard guard{answerLock};
     const auto entry = awaited.find(source);
     if (entry == awaited.end() || entry->second.state != ProxyState::awaiting)
         return;
-    AnswerRecord record{OwnedBytes(AnswerRecord::headSize + frame.size()), source};
-    ByteWriter{record.data}.bytes(AnswerRecord::headSize, frame);
-    entry->second.answers.push_back(std::move(record));
+    for (const OwnedBytes& frame : frames) {
+        if (AnswerRecord::headSize + frame.size() > AnswerRecord::capacity)
+            continue;
+        AnswerRecord record{OwnedBytes(AnswerRecord::headSize + frame.size()), source};
+        ByteWriter{record.data}.bytes(AnswerRecord::headSize, frame);
+        entry->second.answers.push_back(std::move(record));
+    }
 }
 
 std::optional<AnswerRecord> SocketBase::popAnswer(const std::string& remote) {
