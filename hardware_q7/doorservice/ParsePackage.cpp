@@ -50,6 +50,8 @@ bool ReceivePath::parsePackage() {
         endpoint.updateLastTime(inbox.remote);
 
     Recognition front = recognise(inbox.held(), endpoint.transport);
+    if (front.kind != Kind::answerFrame)
+        handOverAnswers();
     if (front.kind == Kind::linkCheck)
         answerLinkCheck();
     for (; front.kind == Kind::linkCheck; front = recognise(inbox.held(), endpoint.transport))
@@ -62,6 +64,12 @@ bool ReceivePath::parsePackage() {
     take(front);
     inbox.consumeReceiveBuffer(front.taken);
     return true;
+}
+
+// Whatever the peer sent after its answers, and whatever is done about it, comes after the proxy has them.
+void ReceivePath::handOverAnswers() {
+    endpoint.pushAnswers(answers, inbox.remote);
+    answers.clear();
 }
 
 void ReceivePath::answerLinkCheck() {

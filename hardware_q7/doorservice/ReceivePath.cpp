@@ -58,7 +58,7 @@ ReceivePath::Outcome ReceivePath::guarded(Step step) {
         serviceLog("网络通信：处理接收的数据失败(%s)\n", error.what());
         discardUnparsable(inbox);
     }
-    endpoint.pushAnswers(answers, inbox.remote);
+    handOverAnswers();
     return outcome;
 }
 

@@ -41,6 +41,8 @@ private:
 
     // Takes a run of link checks, and the package behind them. False when there was no such package.
     bool parsePackage();
+    // A run of answer frames is handed to the proxy at once, so that it takes all of them or none.
+    void handOverAnswers();
     void answerLinkCheck();
     void take(const Recognition& front);
     void takeHttpRequest(Bytes request);
@@ -53,7 +55,7 @@ private:
     BizHandler& owner;
     SocketBase& endpoint;
     Inbox& inbox;
-    std::vector<OwnedBytes> answers; // the answer frames taken, handed to the proxy together at the end
+    std::vector<OwnedBytes> answers; // the run of answer frames taken last, not yet handed over
 };
 
 } // namespace Q7

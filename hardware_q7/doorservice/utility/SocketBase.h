@@ -69,7 +69,6 @@ public:
     // From now on the peer is awaited: whatever it had queued is dropped, and its count begins again at 0.
     void awaitAnswers(const std::string& remote);
     void setProxyState(const std::string& remote, ProxyState state);
-    // The frames that came in one receive are kept at once, so that the proxy takes all of them or none.
     void pushAnswers(std::span<const OwnedBytes> frames, const std::string& source);
     // The peer's oldest answer; taking it adds 1 to its count.
     std::optional<AnswerRecord> popAnswer(const std::string& remote);

@@ -190,6 +190,30 @@ TEST_F(Receiving, AnswerFramesAreKeptOnlyWhileTheyAreAwaited) {
     EXPECT_THAT(savedPackages(), testing::IsEmpty());
 }
 
+// The proxy may look at any moment: it must find the answers of one write all there or none of them.
+TEST_F(Receiving, AnswerFramesThatCameTogetherAreKeptAtOnce) {
+    start();
+    const Peer device = join(Peer::tcp);
+    const auto endpoint = endpointOf(device.address());
+    ASSERT_EQ(checkLink(device), "c9");
+    endpoint->awaitAnswers(device.address());
+    Frame burst;
+    constexpr int count = 50;
+    for (std::uint8_t sequence = 1; sequence <= count; ++sequence)
+        burst = test::join({burst, prefixed(test::answerFrame(0x11, 1, {}, sequence))});
+    device.send(burst);
+
+    std::optional<AnswerRecord> first;
+    for (const auto deadline = std::chrono::steady_clock::now() + 5s;
+         !first && std::chrono::steady_clock::now() < deadline;)
+        first = endpoint->popAnswer(device.address());
+    ASSERT_TRUE(first);
+    int taken = 1;
+    while (endpoint->popAnswer(device.address()))
+        ++taken;
+    EXPECT_EQ(taken, count);
+}
+
 TEST_F(Receiving, AnHttpSwipeGetsTheTestersAnswer) {
     startSaving();
     site.write("http-test.ini", "[response]\n77=ok\\r\\n錦n");
