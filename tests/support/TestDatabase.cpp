@@ -29,9 +29,14 @@ std::string nameOf(DatabaseKind kind) {
     return kind == DatabaseKind::sqlite ? "SQLite" : "PostgreSQL";
 }
 
-std::string postgresServer() {
-    const char* value = std::getenv("Q7_TEST_POSTGRES"); // NOLINT(concurrency-mt-unsafe): no test sets it
+// Read before main, while there is one thread: a service that fails to start sets a variable from another.
+const std::string postgresServerChosen = [] {
+    const char* const value = std::getenv("Q7_TEST_POSTGRES"); // NOLINT(concurrency-mt-unsafe)
     return value == nullptr ? std::string{} : std::string{value};
+}();
+
+std::string postgresServer() {
+    return postgresServerChosen;
 }
 
 std::string connectValue(std::string_view connectString, std::string_view key) {
