@@ -1,12 +1,12 @@
 #include "tests/support/TestDatabase.h"
 
+#include "host/TQEnvironment.h"
 #include "platform/DbConnection.h"
 #include "platform/DbStatement.h"
 #include "platform/Text.h"
 #include "tests/support/ChildProcess.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <stdexcept>
 
 #include <unistd.h>
@@ -29,14 +29,9 @@ std::string nameOf(DatabaseKind kind) {
     return kind == DatabaseKind::sqlite ? "SQLite" : "PostgreSQL";
 }
 
-// Read before main, while there is one thread: a service that fails to start sets a variable from another.
-const std::string postgresServerChosen = [] {
-    const char* const value = std::getenv("Q7_TEST_POSTGRES"); // NOLINT(concurrency-mt-unsafe)
-    return value == nullptr ? std::string{} : std::string{value};
-}();
-
+// Under the host's lock, as a service that fails to start sets a variable from a thread of its own.
 std::string postgresServer() {
-    return postgresServerChosen;
+    return host::TQEnvironment::GetEnvVariable("Q7_TEST_POSTGRES").value_or("");
 }
 
 std::string connectValue(std::string_view connectString, std::string_view key) {

@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 #include <sys/socket.h>
@@ -33,16 +32,11 @@ TestSite::~TestSite() {
 
 namespace {
 
-// Read before main, on the one thread there is then: a service that fails to start sets a variable of its own from
-// another thread, and a read of the environment at that moment could crash.
-const std::optional<std::string> reactorType = []() -> std::optional<std::string> {
-    const char* const type = std::getenv("Q7_TEST_REACTOR_TYPE"); // NOLINT(concurrency-mt-unsafe)
-    return type ? std::optional<std::string>{type} : std::nullopt;
-}();
-
-// So that all tests of the service can run on another reactor, once in a while.
+// So that all tests of the service can run on another reactor, once in a while. The host's lock keeps the read from
+// meeting a change of the environment: a service that fails to start sets a variable from a thread of its own.
 std::string reactorTypeChosen(const fs::path& file) {
-    return file == "config.ini" && reactorType ? "\n[common]\nsdk-reactor-type=" + *reactorType + '\n' : "";
+    const auto type = file == "config.ini" ? host::TQEnvironment::GetEnvVariable("Q7_TEST_REACTOR_TYPE") : std::nullopt;
+    return type ? "\n[common]\nsdk-reactor-type=" + *type + '\n' : "";
 }
 
 // The file as the test wrote it, and as the service changed it.
